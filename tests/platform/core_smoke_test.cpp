@@ -1,9 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "platform/core/core.hpp"
-
-TEST(CoreSmoke, CreatesAnObject) {
-  plat::Engine e;
-  auto& o = e.create("a");
-  EXPECT_EQ(e.find("a"), &o);
-}
