@@ -1,0 +1,37 @@
+#include "platform/core/paths.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/log.hpp"
+
+namespace plat {
+
+std::string data_dir() {
+  if (const char* env = std::getenv("SLIPANGLE_DATA"); env && *env) return env;
+#if defined(__EMSCRIPTEN__)
+  return "/data";
+#elif defined(SLIPANGLE_DATA_DIR)
+  return SLIPANGLE_DATA_DIR;
+#else
+  return "data";
+#endif
+}
+
+std::string data_path(std::string_view relative) { return data_dir() + "/" + std::string(relative); }
+
+bool read_data_file(std::string_view relative, std::string& out) {
+  const std::string path = data_path(relative);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    log_error("cannot read data file " + path);
+    return false;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+}  // namespace plat
