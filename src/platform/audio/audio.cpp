@@ -70,9 +70,10 @@ struct AudioState {
   float master = 1;
   VoiceId next_voice = 1;
 };
+// Never destroyed, so a source torn down during static destruction still finds it.
 AudioState& state() {
-  static AudioState s;
-  return s;
+  static auto* s = new AudioState();
+  return *s;
 }
 }  // namespace
 
