@@ -16,12 +16,15 @@ namespace plat {
 template <class T>
 class LiveList {
  public:
-  static void add(T* c) { list_.push_back(c); }
-  static void remove(T* c) { list_.erase(std::remove(list_.begin(), list_.end(), c), list_.end()); }
+  static void add(T* c) { list().push_back(c); }
+  static void remove(T* c) {
+    auto& l = list();
+    l.erase(std::remove(l.begin(), l.end(), c), l.end());
+  }
   // In the order they became live.
   static std::vector<T*> in(const Engine& e) {
     std::vector<T*> out;
-    for (T* c : list_)
+    for (T* c : list())
       if (&c->engine() == &e) out.push_back(c);
     return out;
   }
@@ -30,10 +33,14 @@ class LiveList {
   static void each(const Engine& e, F&& f) {
     for (T* c : in(e)) f(*c);
   }
-  static bool contains(const T* c) { return std::find(list_.begin(), list_.end(), c) != list_.end(); }
+  static bool contains(const T* c) { return std::find(list().begin(), list().end(), c) != list().end(); }
 
  private:
-  static inline std::vector<T*> list_;
+  // Never destroyed: an engine torn down during static destruction still finds it.
+  static std::vector<T*>& list() {
+    static auto* l = new std::vector<T*>();
+    return *l;
+  }
 };
 
 }  // namespace plat
