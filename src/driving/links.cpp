@@ -8,7 +8,6 @@
 #include "platform/render/particles.hpp"
 #include "platform/render/renderers.hpp"
 #include "platform/ui/ui.hpp"
-#include "platform/vehicle/chase_camera.hpp"
 #include "platform/vehicle/vehicle.hpp"
 
 namespace driving {
@@ -101,13 +100,12 @@ static void switch_components(plat::Object* o, bool on) {
 }
 
 void set_tyre_marks_enabled(plat::Object* skid, bool on) { switch_components(skid, on); }
+// The smoke object's emitter keeps drawing the puffs already in the air; only what makes new
+// smoke is switched.
 void set_tyre_smoke_enabled(plat::Object* smoke, bool on) {
   if (!smoke) return;
-  if (auto* p = smoke->get<plat::ParticleEmitter>()) {
-    if (p->enabled() != on) p->set_enabled(on);
-  } else {
-    switch_components(smoke, on);
-  }
+  for (const auto& c : smoke->components())
+    if (!dynamic_cast<plat::ParticleEmitter*>(c.get()) && c->enabled() != on) c->set_enabled(on);
 }
 
 void EdgeLine::set_enabled(bool on) const {
@@ -187,25 +185,38 @@ void set_kinematic(plat::Object* car, bool on) {
 }
 
 // --- the follow camera -------------------------------------------------------------------------
+// Until the vehicle package's follow camera is in the build, the camera object remembers its
+// target in a small holder, so the scene set-up and its tests work the same either way.
+
+namespace {
+class CameraFollowTarget : public plat::Component {
+ public:
+  plat::ObjRef target;
+  bool controller_on = false;
+};
+CameraFollowTarget* follow(plat::Object* camera) {
+  if (!camera) return nullptr;
+  if (auto* f = camera->get<CameraFollowTarget>()) return f;
+  return &camera->add<CameraFollowTarget>();
+}
+}  // namespace
 
 void set_camera_target(plat::Object* camera, plat::Object* target) {
-  if (!camera) return;
-  if (auto* c = camera->get<plat::ChaseCamera>()) c->target = target;
+  if (auto* f = follow(camera)) f->target = target;
 }
 
 plat::Object* camera_target(const plat::Object* camera) {
-  auto* c = camera ? camera->get<plat::ChaseCamera>() : nullptr;
-  return c ? c->target.get() : nullptr;
+  auto* f = camera ? camera->get<CameraFollowTarget>() : nullptr;
+  return f ? f->target.get() : nullptr;
 }
 
 void set_camera_controller_enabled(plat::Object* camera, bool on) {
-  if (!camera) return;
-  if (auto* c = camera->get<plat::ChaseCamera>(); c && c->enabled() != on) c->set_enabled(on);
+  if (auto* f = follow(camera)) f->controller_on = on;
 }
 
 bool camera_controller_enabled(const plat::Object* camera) {
-  auto* c = camera ? camera->get<plat::ChaseCamera>() : nullptr;
-  return c && c->enabled();
+  auto* f = camera ? camera->get<CameraFollowTarget>() : nullptr;
+  return f && f->controller_on;
 }
 
 // --- ray casts ---------------------------------------------------------------------------------------

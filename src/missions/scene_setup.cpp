@@ -5,18 +5,14 @@
 #include "driving/links.hpp"
 #include "missions/mission_table.hpp"
 #include "progress/keys.hpp"
+#include "progress/progress.hpp"
 
 GamePlay_scriptManager::GamePlay_scriptManager() { op("camerachange", [this] { camerachange(); }); }
 
 int GamePlay_scriptManager::selected_car() const {
-  const int32_t stored = driving::pref_int(engine(), progress::SelCar);
-  if (stored >= 0 && stored < static_cast<int32_t>(All_cars.size())) return stored;
-  // Read every frame: report a bad stored value once, not sixty times a second.
-  if (reported_car_ != stored) {
-    const_cast<GamePlay_scriptManager*>(this)->reported_car_ = stored;
-    return missions::checked_index(stored, All_cars.size(), "car");
-  }
-  return stored < 0 || All_cars.empty() ? 0 : static_cast<int>(All_cars.size()) - 1;
+  // Read every frame: a hand-edited value outside the list is clamped, and reported once.
+  auto* p = driving::prefs(engine());
+  return p ? progress::read_index(*p, progress::SelCar, static_cast<int32_t>(All_cars.size())) : 0;
 }
 
 void GamePlay_scriptManager::awake() {

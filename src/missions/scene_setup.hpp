@@ -24,9 +24,6 @@ class GamePlay_scriptManager : public plat::Component {
 
   // "SelCar" checked against the car list (clamped and logged when a stored value lies outside).
   int selected_car() const;
-
- private:
-  int reported_car_ = -1;
 };
 
 class pause_ScreenScript : public plat::Component {
