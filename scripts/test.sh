@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the native suite, the same suite under the address and
+# undefined-behaviour sanitizers, and the web build booted in headless Chromium.
+# Installs what is missing first (scripts/deps.sh). Exits non-zero on the first failure.
+#
+#   bash scripts/test.sh                 all of it
+#   bash scripts/test.sh native asan     only the named stages (native, asan, web)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+stages=(native asan web)
+if [[ $# -gt 0 ]]; then
+  for s in "$@"; do
+    case "$s" in
+      native | asan | web) ;;
+      *) echo "test.sh: unknown stage: $s (stages: native asan web)" >&2; exit 2 ;;
+    esac
+  done
+  stages=("$@")
+fi
+wants() { [[ " ${stages[*]} " == *" $1 "* ]]; }
+
+jobs=$(nproc)
+start=$SECONDS
+step() { printf '\n==== %s (%ds)\n' "$*" $((SECONDS - start)); }
+
+step "dependencies"
+if wants web; then bash scripts/deps.sh; else bash scripts/deps.sh --native; fi
+
+# emcc runs on Node.js and needs Debian's node-acorn; harmless for the native builds.
+export NODE_PATH=/usr/share/nodejs
+
+if wants native; then
+  step "native-debug: configure and build"
+  cmake --preset native-debug >/dev/null
+  cmake --build --preset native-debug -j "$jobs"
+  step "native-debug: tests"
+  ctest --preset native-debug -j "$jobs"
+fi
+
+if wants asan; then
+  step "asan: configure and build"
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan -j "$jobs"
+  step "asan: tests"
+  ctest --preset asan -j "$jobs"
+fi
+
+if wants web; then
+  step "web: configure and build"
+  cmake --preset web >/dev/null
+  cmake --build --preset web -j "$jobs"
+  step "web: boot in headless Chromium"
+  (cd tests/browser && SLIPANGLE_WEB_DIR="$PWD/../../build/web/site" node --test --test-concurrency=1 .)
+fi
+
+step "all passed: ${stages[*]}"

@@ -1,0 +1,64 @@
+// The static server that boot.test.mjs and scripts/play.sh --web use: it must hand out the
+// folder's files with the right types and nothing from outside it.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, mkdirSync, writeFileSync, symlinkSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { request } from 'node:http';
+import { serveFolder } from '../../scripts/serve.mjs';
+
+// Raw request, so that paths like /../x reach the server unnormalised.
+function get(port, rawPath, method = 'GET') {
+  return new Promise((resolve, reject) => {
+    const req = request({ host: '127.0.0.1', port, path: rawPath, method }, (res) => {
+      let body = '';
+      res.setEncoding('utf8');
+      res.on('data', (c) => (body += c));
+      res.on('end', () => resolve({ status: res.statusCode, type: res.headers['content-type'], body }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+test('static server serves its folder only', async (t) => {
+  const base = mkdtempSync(path.join(tmpdir(), 'slipangle-serve-'));
+  t.after(() => rmSync(base, { recursive: true, force: true }));
+  const site = path.join(base, 'site');
+  mkdirSync(path.join(site, 'sub'), { recursive: true });
+  writeFileSync(path.join(site, 'index.html'), '<p>game</p>');
+  writeFileSync(path.join(site, 'slipangle.wasm'), 'wasm');
+  writeFileSync(path.join(site, '.hidden'), 'no');
+  writeFileSync(path.join(base, 'secret.txt'), 'outside');
+  symlinkSync(path.join(base, 'secret.txt'), path.join(site, 'link.txt'));
+
+  const server = await serveFolder(site);
+  t.after(() => server.close());
+  const port = server.address().port;
+
+  const root = await get(port, '/');
+  assert.equal(root.status, 200);
+  assert.equal(root.body, '<p>game</p>');
+  assert.match(root.type, /^text\/html/);
+  // Streaming compilation of the game needs the exact wasm type.
+  assert.equal((await get(port, '/slipangle.wasm?v=2')).type, 'application/wasm');
+
+  const refused = [
+    ['/../secret.txt', 404],
+    ['/%2e%2e/secret.txt', 404],
+    ['/sub/..%2f..%2fsecret.txt', 404],
+    ['/link.txt', 404],        // a symlink pointing out of the folder
+    ['/.hidden', 404],
+    ['/sub/', 404],            // a folder without index.html: no listing
+    ['/%E0%A4%A', 404],        // malformed escape
+    ['/nothing.js', 404],
+  ];
+  for (const [p, status] of refused) {
+    const res = await get(port, p);
+    assert.equal(res.status, status, p);
+    assert.ok(!res.body.includes('outside'), p);
+  }
+  assert.equal((await get(port, '/index.html', 'POST')).status, 405);
+  assert.equal((await get(port, '/index.html', 'HEAD')).status, 200);
+});
