@@ -118,6 +118,7 @@ void Vehicle::reset() {
     rb->angular_velocity = {};
   }
   reset_state();
+  for (auto& t : trails_) t.end();  // no mark across the jump
 }
 
 void Vehicle::fixed_update() {
@@ -131,6 +132,7 @@ void Vehicle::fixed_update() {
       w.skid = 0;
       w.angular_velocity = 0;
     }
+    for (auto& t : trails_) t.end();
     return;
   }
   const float dt = engine().time().fixed_delta_time > 0 ? engine().time().fixed_delta_time : 1.0f / 60.0f;
@@ -144,6 +146,25 @@ void Vehicle::fixed_update() {
   const ChassisForces f = step(chassis, probe, dt);
   rb->add_force(f.force);
   rb->add_torque(f.torque);
+  lay_marks();
+}
+
+void Vehicle::lay_marks() {
+  TyreMarks* marks = marks_.get();
+  if (!marks && engine().time().time >= next_marks_lookup_) {
+    // A scene without marks is fine; look again now and then in case one turns up.
+    marks = TyreMarks::active(engine());
+    marks_ = marks;
+    next_marks_lookup_ = engine().time().time + 1.0;
+  }
+  if (marks && !marks->is_live()) marks = nullptr;  // switched off: strips end
+  const Quat q = object().rotation();
+  for (int i = 0; i < 4; ++i) {
+    const WheelState& w = wheels_[static_cast<std::size_t>(i)];
+    const float steer = w.steer_angle * kDeg2Rad;
+    const float width = i < 2 ? settings.front.wheel_width : settings.rear.wheel_width;
+    trails_[static_cast<std::size_t>(i)].update(marks, w, q * Vec3{std::sin(steer), 0, std::cos(steer)}, width);
+  }
 }
 
 void Vehicle::place_visuals() {

@@ -10,12 +10,14 @@
 // - The roof sensor "MyObject" is created on every enabling, 2 units above the car, as a child
 //   box trigger; the game adds its own reset component to it through `on_roof_sensor`.
 // - Hull contacts become impacts for every subscriber of the impact notification.
+// - Sliding wheels lay marks into the scene's TyreMarks (found by itself) while it is switched on.
 #pragma once
 
 #include <functional>
 #include <vector>
 
 #include "platform/physics/physics.hpp"
+#include "platform/vehicle/tyre_effects.hpp"
 #include "platform/vehicle/vehicle_model.hpp"
 
 namespace plat {
@@ -70,9 +72,13 @@ class Vehicle : public Component, public VehicleModel {
   void create_roof_sensor();
   void ensure_body();
   void place_visuals();
+  void lay_marks();
 
   Ref<Rigidbody> body_;
   bool applied_ = false;
+  std::array<TyreMarkTrail, 4> trails_{};
+  Ref<TyreMarks> marks_;
+  double next_marks_lookup_ = 0;  // game time of the next search for the scene's tyre marks
   struct Subscriber {
     int token;
     ImpactHandler fn;
