@@ -58,6 +58,8 @@ bool automation_press(Engine& e, const std::string& path) {
   const Vec2 p = b.center(), screen = c->screen_size();
   if (b.w <= 0 || b.h <= 0 || p.x < 0 || p.y < 0 || p.x > screen.x || p.y > screen.y)
     return refuse(path, "its centre is off the screen");
+  const Widget* top = ui->hit(p);
+  if (top && !related(&top->object(), o)) return refuse(path, "it is covered by '" + top->object().path() + "'");
   Object* target = ui->press_target_at(p);
   if (!target) return refuse(path, "nothing there takes a press");
   if (!related(target, o)) return refuse(path, "it is covered by '" + target->path() + "'");

@@ -320,6 +320,7 @@ class Tween : public Component {
   void apply_factor();
   float factor_ = 0;
   float wait_ = 0;
+  bool armed_ = false;
   bool forward_ = true;
 };
 

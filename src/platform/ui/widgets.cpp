@@ -152,7 +152,7 @@ void Tween::apply_factor() {
 void Tween::play_forward() {
   forward_ = true;
   if (factor_ >= 1) factor_ = 0;
-  wait_ = delay;
+  armed_ = false;
   if (enabled()) apply_factor();
   set_enabled(true);
 }
@@ -160,14 +160,14 @@ void Tween::play_forward() {
 void Tween::play_reverse() {
   forward_ = false;
   if (factor_ <= 0) factor_ = 1;
-  wait_ = delay;
+  armed_ = false;
   if (enabled()) apply_factor();
   set_enabled(true);
 }
 
 void Tween::reset_to_beginning() {
   factor_ = forward_ ? 0.0f : 1.0f;
-  wait_ = delay;
+  armed_ = false;
   apply_factor();
 }
 
@@ -180,13 +180,17 @@ void Tween::on_enable() {
   // Enabling a tween that sits at its end in a once play starts it over. Nothing is applied
   // yet: a tween added at run time is enabled before its caller has set its values.
   if (loop == Loop::once && ((forward_ && factor_ >= 1) || (!forward_ && factor_ <= 0))) factor_ = forward_ ? 0.0f : 1.0f;
-  wait_ = delay;
+  armed_ = false;
 }
 
 void Tween::update() {
   const Time& t = engine().time();
   float dt = real_time ? t.unscaled_delta_time : t.delta_time;
   if (dt <= 0) return;
+  if (!armed_) {  // the delay is read when the play starts, after the caller has set it
+    armed_ = true;
+    wait_ = delay;
+  }
   if (wait_ > 0) {
     const float used = std::min(wait_, dt);
     wait_ -= used;
@@ -198,8 +202,12 @@ void Tween::update() {
   }
   const float step = duration > 0 ? dt / duration : 1.0f;
   factor_ += forward_ ? step : -step;
+  // Steps of 1/60 s never add up to exactly 1 in floating point; a hair short is the end.
+  constexpr float kEnd = 1e-4f;
+  if (forward_ && factor_ > 1 - kEnd) factor_ = std::max(factor_, 1.0f);
+  if (!forward_ && factor_ < kEnd) factor_ = std::min(factor_, 0.0f);
   bool finished = false;
-  if (factor_ >= 1 || factor_ <= 0) {
+  if ((forward_ && factor_ >= 1) || (!forward_ && factor_ <= 0)) {
     switch (loop) {
       case Loop::once:
         factor_ = clamp01(factor_);
