@@ -94,16 +94,6 @@ void LocalAdRuntime::Close() { ads_->close(); }
 
 void LocalAdRuntime::update() {
   ads_->update(engine().time().unscaled_delta_time);
-  Time& t = engine().time();
-  const bool showing = ads_->showing().has_value();
-  if (showing && ads_->pause_in_background() && !paused_game_ && t.time_scale != 0) {
-    t.time_scale = 0;
-    paused_game_ = true;
-  } else if (!showing && paused_game_) {
-    // Give time back only if nobody else changed it while the ad played.
-    if (t.time_scale == 0) t.time_scale = 1;
-    paused_game_ = false;
-  }
   refresh_overlay();
 }
 

@@ -9,7 +9,9 @@
 //   AdService/AdOverlay/Progress   bar filling over the ad's length
 //   AdService/AdOverlay/Close      the close button (closing a rewarded video early pays nothing)
 //
-// With the pause-in-background option on, game time stands still while an ad covers the game.
+// The game runs on under the overlay (the backdrop takes its touches): the pause-in-background
+// option is kept but means nothing here, since the game never goes to the background for a local
+// ad, and stopping game time would also stop the timed steps of whoever asked for the ad.
 #pragma once
 
 #include <memory>
@@ -40,7 +42,6 @@ class LocalAdRuntime : public Component {
 
   std::unique_ptr<LocalAds> ads_;
   ObjRef overlay_, title_, countdown_, progress_;
-  bool paused_game_ = false;
 };
 
 // The engine's local ad service: creates "AdService" on first use (it survives scene loads) and
