@@ -23,11 +23,13 @@ void place_car(Engine& e, CarFamily fam, uint32_t variant, const Vec3& at, float
   root.add<MeshRenderer>(car.body, nullptr).materials = {
       mat("paint", "lit", paint, 0.8f), mat("glass", "lit", 0x10161C, 0.9f), mat("trim", "lit", 0x1A1C1E, 0.2f),
       mat("head", "unlit", 0xFFF6D8), mat("tail", "unlit", 0xFF2020), mat("chrome", "lit", 0xC8CCD0, 0.7f)};
+  // The four wheels share their materials, so they draw as one instanced batch per part.
+  const std::vector<std::shared_ptr<Material>> wheel_mats = {mat("tyre", "lit", 0x141414, 0.1f), mat("rim", "lit", 0xD0D4D8, 0.6f)};
   for (int i = 0; i < 4; ++i) {
     Object& w = e.create("Wheel", &root);
     w.set_local_position(car.wheels[i]);
     if (i % 2 == 0) w.set_local_euler({0, 180, 0});
-    w.add<MeshRenderer>(car.wheel, nullptr).materials = {mat("tyre", "lit", 0x141414, 0.1f), mat("rim", "lit", 0xD0D4D8, 0.6f)};
+    w.add<MeshRenderer>(car.wheel, nullptr).materials = wheel_mats;
   }
 }
 
