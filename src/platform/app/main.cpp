@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "platform/app/app.hpp"
 
-int main(int argc, char** argv) {
-  std::puts("slipangle");
-  return 0;
-}
+int main(int argc, char** argv) { return plat::app_main(argc, argv); }

@@ -95,13 +95,13 @@ class Collider : public Component {
   // Position in the world's registration order; fixes every iteration order.
   uint64_t physics_serial() const { return physics_serial_; }
 
+  // Call after changing a shape field (size, radius, mesh) at run time: the world's copy and the
+  // body's mass properties follow at once.
+  void shape_changed();
+
   void on_enable() override;
   void on_disable() override;
   void on_destroy() override;
-
- protected:
-  // A shape field changed while registered: refresh the world's copy (mass, bounds, mesh tree).
-  void shape_changed();
 
  private:
   friend class PhysicsWorld;
@@ -166,7 +166,8 @@ class Rigidbody : public Component {
   bool is_kinematic() const { return kinematic_; }
   void set_kinematic(bool on);
 
-  // Centre of mass in the body object's local space (m). From the colliders unless set.
+  // Centre of mass in the body frame: the object's world position and rotation, without its
+  // scale (m). From the colliders (uniform density) unless set.
   Vec3 center_of_mass() const;
   void set_center_of_mass(const Vec3& local);
   void reset_center_of_mass();
@@ -201,6 +202,7 @@ class Rigidbody : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend class Collider;
   void refresh_mass_properties() const;
 
   PhysicsWorld* world_ = nullptr;
@@ -304,6 +306,8 @@ class PhysicsWorld : public PhysicsStepper {
   void remove(Collider& c);
   void add(Rigidbody& b);
   void remove(Rigidbody& b);
+  // A collider's shape or mesh changed: bring the world's copy up to date now.
+  void refresh(Collider& c);
 
   // Diagnostics
   std::size_t collider_count() const;

@@ -1,0 +1,55 @@
+#include <emscripten.h>
+
+#include <memory>
+
+#include "platform/app/app.hpp"
+#include "platform/app/loop.hpp"
+#include "platform/app/windowed.hpp"
+#include "platform/prefs/prefs.hpp"
+
+namespace plat {
+
+namespace {
+std::unique_ptr<App> g_app;
+AppOptions g_options;
+}  // namespace
+
+bool window_available() { return true; }
+
+int run_windowed(const AppOptions& options) {
+  g_options = options;
+  // The store lives in IndexedDB: mount it and read it back before the first scene, so the
+  // game never starts on an empty store and then overwrites the player's progress.
+  EM_ASM({
+    try { FS.mkdir('/persist'); } catch (e) {}
+    FS.mount(IDBFS, {}, '/persist');
+    FS.syncfs(true, function(err) {
+      if (err) console.warn('slipangle: could not read saved progress', err);
+      Module.ccall('slipangle_store_ready', null, [], []);
+    });
+  });
+  return 0;
+}
+
+}  // namespace plat
+
+extern "C" EMSCRIPTEN_KEEPALIVE void slipangle_store_ready() {
+  using namespace plat;
+  g_app = std::make_unique<App>(g_options);
+  if (g_app->start() != 0) return;
+  // Every save goes on to IndexedDB; the browser may close the tab at any moment after it.
+  g_app->prefs().set_on_saved([] {
+    EM_ASM({
+      FS.syncfs(false, function(err) {
+        if (err) console.warn('slipangle: could not store progress', err);
+      });
+    });
+  });
+  run_main_loop([](float dt) {
+    if (!g_app->frame(dt)) {
+      g_app->finish();
+      return false;
+    }
+    return true;
+  });
+}

@@ -1,0 +1,115 @@
+// The command line is the automation contract: these run the real binary.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out;
+};
+
+Result run(const std::string& args) {
+  Result r;
+  const std::string cmd = std::string(SLIPANGLE_BINARY) + " " + args + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  while (std::fgets(buf.data(), buf.size(), p)) r.out += buf.data();
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+struct Cli : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("slipangle-cli-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string prefs() const { return (dir / "prefs.json").string(); }
+  std::string script(const std::string& text) const {
+    const auto p = dir / "script.jsonl";
+    std::ofstream(p) << text;
+    return p.string();
+  }
+  static nlohmann::json last_json_line(const std::string& out) {
+    const auto end = out.find_last_not_of('\n');
+    const auto start = out.rfind('\n', end);
+    return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1, end + 1));
+  }
+};
+
+TEST_F(Cli, RefusesBadInputWithExitCodeTwoAndWritesNothing) {
+  const std::string bad_script = script("{\"wait_frames\": 1}\n{\"tap\": }\n");
+  const std::string cases[] = {
+      "--no-such-flag",
+      "--scene Atlantis",
+      "--script " + bad_script,
+      "--set TCoins=lots",
+      "--seconds",
+  };
+  for (const auto& c : cases) {
+    const Result r = run("--headless --prefs " + prefs() + " --set TCoins=5 " + c);
+    EXPECT_EQ(r.code, 2) << c;
+    EXPECT_FALSE(fs::exists(prefs())) << c;
+  }
+}
+
+TEST_F(Cli, SetKeysPersistAcrossRunsAndDumpAsJson) {
+  Result r = run("--headless --prefs " + prefs() + " --scene MainMenu --frames 3 --set TCoins=1200 --set Volume=0.5");
+  ASSERT_EQ(r.code, 0);
+  r = run("--headless --prefs " + prefs() + " --scene MainMenu --frames 3 --dump-prefs");
+  ASSERT_EQ(r.code, 0);
+  const auto j = last_json_line(r.out);
+  EXPECT_EQ(j["TCoins"], 1200);
+  EXPECT_FLOAT_EQ(j["Volume"].get<float>(), 0.5f);
+}
+
+TEST_F(Cli, StartupChainReachesTheMenuAndCountsStarts) {
+  const std::string s = script(
+      "{\"wait_scene\": \"MainMenu\", \"timeout\": 20}\n"
+      "{\"get\": \"SceneLoadCount\"}\n");
+  for (int i = 1; i <= 2; ++i) {
+    const Result r = run("--headless --prefs " + prefs() + " --script " + s);
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(last_json_line(r.out)["value"], i);
+  }
+}
+
+TEST_F(Cli, SecondsCountGameTimeAtTheFixedFrameRate) {
+  const std::string s = script("{\"wait_seconds\": 2}\n{\"dump\": true}\n");
+  const Result r = run("--headless --prefs " + prefs() + " --scene MainMenu --script " + s);
+  ASSERT_EQ(r.code, 0);
+  const auto j = last_json_line(r.out);
+  EXPECT_EQ(j["scene"], "MainMenu");
+  EXPECT_NEAR(j["time"].get<double>(), 2.0, 0.05);
+  EXPECT_NEAR(j["frame"].get<int>(), 120, 2);
+}
+
+TEST_F(Cli, ScriptFailureAtRunTimeNamesTheLine) {
+  const std::string s = script("{\"wait_frames\": 2}\n{\"tap\": \"Canvas/Nowhere\"}\n");
+  const Result r = run("--headless --prefs " + prefs() + " --scene MainMenu --script " + s);
+  EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(Cli, HelpAndVersion) {
+  EXPECT_EQ(run("--help").code, 0);
+  const Result v = run("--version");
+  EXPECT_EQ(v.code, 0);
+  EXPECT_NE(v.out.find("slipangle"), std::string::npos);
+}
+
+}  // namespace

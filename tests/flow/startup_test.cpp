@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "content/scenes.hpp"
+#include "platform/prefs/prefs.hpp"
+#include "progress/keys.hpp"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct StartupChain : ::testing::Test {
+  plat::Engine engine;
+  plat::PrefStore prefs;
+  void SetUp() override {
+    engine.provide<plat::PrefStore>(&prefs);
+    content::register_all_scenes(engine);
+  }
+  // Runs frames until the scene is `name` or `seconds` of game time have gone.
+  double run_until(const std::string& name, double seconds) {
+    const double start = engine.time().time;
+    while (engine.scene_name() != name && engine.time().time - start < seconds) engine.tick(kFrame);
+    return engine.time().time - start;
+  }
+};
+
+TEST_F(StartupChain, ReachesTheMenuSoonAfterLaunch) {
+  engine.load_scene_now(content::kFirstScene);
+  const double t = run_until("MainMenu", 30);
+  EXPECT_EQ(engine.scene_name(), "MainMenu");
+  // Half a second of splash, then the 6 s redirect.
+  EXPECT_NEAR(t, 6.5, 0.1);
+}
+
+TEST_F(StartupChain, SplashWaitsInRealTimeEvenWhenTheClockIsPaused) {
+  engine.load_scene_now(content::kFirstScene);
+  engine.time().time_scale = 0;
+  for (int i = 0; i < 40; ++i) engine.tick(kFrame);
+  EXPECT_EQ(engine.scene_name(), "First Scene");
+}
+
+TEST_F(StartupChain, CountsStartsAndClearsThePopupFlags) {
+  prefs.set_int(progress::RatePopup, 4);
+  for (int run = 1; run <= 3; ++run) {
+    engine.load_scene_now("First Scene");
+    engine.tick(kFrame);
+    EXPECT_EQ(prefs.get_int(progress::SceneLoadCount), run);
+  }
+  EXPECT_EQ(prefs.get_int(progress::RatePopup), 0);
+  EXPECT_TRUE(prefs.has_key(progress::SharkLevelPopup));
+}
+
+TEST_F(StartupChain, LogoSceneAlsoLeadsToTheMenu) {
+  engine.load_scene_now("logoscen");
+  const double t = run_until("MainMenu", 30);
+  EXPECT_EQ(engine.scene_name(), "MainMenu");
+  EXPECT_NEAR(t, 6.0, 0.1);
+}
+
+}  // namespace
