@@ -57,3 +57,32 @@ TEST_F(StartupChain, LogoSceneAlsoLeadsToTheMenu) {
 }
 
 }  // namespace
+
+#include "flow/loading.hpp"
+
+namespace {
+
+TEST_F(StartupChain, IntroLoadsTheTablesAndShowsItsProgress) {
+  engine.load_scene_now("First Scene");
+  auto* loader = engine.find_component<IntroLoader>();
+  ASSERT_NE(loader, nullptr);
+  EXPECT_FALSE(loader->jobs.empty());
+  for (int i = 0; i < 120 && !loader->finished(); ++i) engine.tick(kFrame);
+  EXPECT_TRUE(loader->finished());
+  EXPECT_EQ(loader->failures(), 0);
+  EXPECT_FLOAT_EQ(loader->bar->value(), 1.0f);
+  EXPECT_EQ(loader->status->text, "Ready");
+}
+
+TEST(IntroLoaderJobs, AFailingJobIsCountedAndTheRestStillRun) {
+  plat::Engine engine;
+  int ran = 0;
+  auto& loader = engine.create("L").add<IntroLoader>();
+  loader.jobs = {{"a", [&] { return ++ran, false; }}, {"b", [&] { return ++ran, true; }}};
+  for (int i = 0; i < 5; ++i) engine.tick(1.0f / 60.0f);
+  EXPECT_EQ(ran, 2);
+  EXPECT_EQ(loader.failures(), 1);
+  EXPECT_TRUE(loader.finished());
+}
+
+}  // namespace

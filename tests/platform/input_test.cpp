@@ -79,6 +79,15 @@ TEST_F(InputTest, KeysByCode) {
                         Named{key::left_alt, 308}, Named{key::letter('R'), 'r'}})
     EXPECT_EQ(n.code, n.expected);
 
+  // What the window backends report, turned into the game's codes.
+  struct Glfw {
+    int glfw, code;
+  };
+  for (const Glfw g : {Glfw{257, key::enter}, Glfw{256, key::escape}, Glfw{82, 'r'}, Glfw{32, key::space},
+                       Glfw{341, key::left_control}, Glfw{345, key::right_control}, Glfw{342, key::left_alt},
+                       Glfw{265, key::up}, Glfw{290, -1}})
+    EXPECT_EQ(key::from_glfw(g.glfw), g.code) << g.glfw;
+
   in.inject_key(key::left_alt, true);
   frame();
   frame();

@@ -17,6 +17,7 @@ TEST_F(ButtonTest, PressAndReleaseFireEachHandlerOnce) {
   frame();
   EXPECT_EQ(journal->calls, (std::vector<std::string>{"Down"}));
   EXPECT_TRUE(b.pressed());
+  EXPECT_TRUE(in.pointer_over_ui());  // the 3D scene leaves this press alone
   frame(3);  // holding still fires nothing more
   EXPECT_EQ(journal->count("Down"), 1);
 
@@ -115,6 +116,7 @@ TEST_F(ButtonTest, ATouchOutsideEveryWidgetPressesNothing) {
   frame();
   EXPECT_EQ(ui->hit(empty), nullptr);
   EXPECT_FALSE(in.touch_by_id(1)->over_ui);  // it is the game's: the camera may use it
+  EXPECT_FALSE(in.pointer_over_ui());
   move_to(1, empty + Vec2{-50, 0});
   frame();
   EXPECT_NE(TouchAxes::get(e, "Mouse X"), 0.0f);

@@ -162,6 +162,21 @@ TEST(VehicleModel, PowerAtHalfLockStartsASlide) {
   }
 }
 
+TEST(VehicleModel, AFlatOutLaunchOnACamberPullsStraightButNotWithoutTheHelp) {
+  auto launch = [](bool help) {
+    CarSettings s;
+    if (!help) s.assists.traction_slip = 0;
+    VehicleRig r(s);
+    r.gravity = {0.3f, -9.8f, 0};  // a road falling away to the right, about 1.75 degrees
+    r.use_driver = false;
+    r.car.throttle = 1;
+    r.run(3);
+    return std::fabs(delta_angle(0, r.yaw()));
+  };
+  EXPECT_LT(launch(true), 3.0f);
+  EXPECT_GT(launch(false), 20.0f) << "the spinning rear would slide down the camber";
+}
+
 TEST(VehicleModel, ReverseHandbrakeAndSteeringLimits) {
   CarSettings s;
   {

@@ -107,8 +107,7 @@ bool App::frame(float real_dt) {
   if (options_.frames && static_cast<long>(t.frame_count) >= *options_.frames) return false;
   if (options_.seconds && t.time + 1e-9 >= *options_.seconds) return false;
   // A script without a run length ends the run when it is done.
-  if (!options_.frames && !options_.seconds && !options_.script_path.empty() && script_->finished())
-    return false;
+  if (!options_.frames && !options_.seconds && script_->has_commands() && script_->finished()) return false;
   return true;
 }
 

@@ -15,6 +15,30 @@ bool valid_button(int b) { return b >= 0 && b < mouse::count; }
 
 Input::Input() = default;
 
+int key::from_glfw(int g) {
+  if (g == 32) return space;
+  if (g >= 39 && g <= 96) return letter(static_cast<char>(g));  // printable keys: their ASCII, letters lower case
+  switch (g) {
+    case 256: return escape;
+    case 257: return enter;
+    case 335: return enter;  // keypad enter
+    case 258: return tab;
+    case 259: return backspace;
+    case 261: return delete_;
+    case 262: return right;
+    case 263: return left;
+    case 264: return down;
+    case 265: return up;
+    case 340: return left_shift;
+    case 341: return left_control;
+    case 342: return left_alt;
+    case 344: return right_shift;
+    case 345: return right_control;
+    case 346: return right_alt;
+    default: return -1;
+  }
+}
+
 // --- injection --------------------------------------------------------------------------------
 
 void Input::inject_touch(int id, TouchPhase phase, float x, float y) {
@@ -316,6 +340,13 @@ Vec2 Input::mouse_position() const {
     if (!t.done()) return t.position;
   for (const Touch& t : touches_) return t.position;  // lifted this frame: where it came off
   return mouse_pos_;
+}
+
+bool Input::pointer_over_ui() const {
+  for (const Touch& t : touches_)
+    if (!t.done()) return t.over_ui;
+  for (const Touch& t : touches_) return t.over_ui;
+  return mouse_pointer_over_ui_;
 }
 
 const Touch* Input::drag_pointer() const {

@@ -49,6 +49,9 @@ inline constexpr int right_alt = 307;
 inline constexpr int left_alt = 308;
 inline constexpr int letter(char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 inline constexpr int count = 512;  // codes are 0..count-1; others are ignored
+// The code of a GLFW key number (the desktop window and the browser's GLFW both report these);
+// -1 for keys the game has no code for.
+int from_glfw(int glfw_key);
 }  // namespace key
 
 namespace mouse {
@@ -118,6 +121,8 @@ class Input : public InputSampler {
   bool get_mouse_button_up(int button) const;
   // The primary touch while one is down, else the mouse.
   Vec2 mouse_position() const;
+  // The primary pointer began on a widget: a press meant for the UI, not for the 3D scene.
+  bool pointer_over_ui() const;
 
   // Named axes: "Horizontal", "Vertical" (arrows and WASD, -1..1), "Mouse X", "Mouse Y" (pointer
   // motion this frame, 0.1 per pixel), "Mouse ScrollWheel" (0.1 per notch), "Fire1" (left Control
@@ -166,7 +171,7 @@ class Input : public InputSampler {
   Vec2 mouse_pointer_start_;
   bool mouse_pointer_over_ui_ = false;
   Vec2 pointer_delta_;  // primary pointer motion this frame
-  float scroll_ = 0, scroll_pending_ = 0;
+  float scroll_ = 0;
   std::vector<std::pair<std::string, float>> overrides_;
   mutable std::vector<std::string> unknown_logged_;
   std::vector<std::pair<int, Vec2>> last_injected_;  // id -> last injected position

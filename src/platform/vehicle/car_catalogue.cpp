@@ -229,6 +229,12 @@ void read_drivetrain(Reader& r, DrivetrainSettings& d) {
   r.number("lsd_lock", d.lsd_lock, 0.0f, 5.0f);
 }
 
+void read_assists(Reader& r, AssistSettings& a) {
+  r.number("traction_slip", a.traction_slip, 0.0f, 5.0f);
+  r.number("traction_steer", a.traction_steer, 0.0f, 1.0f);
+  r.number("traction_slide", a.traction_slide, 0.0f, 90.0f);
+}
+
 void read_brakes(Reader& r, BrakeSettings& b) {
   r.number("max_torque", b.max_torque, 100.0f, 50000.0f);
   r.number("front_bias", b.front_bias, 0.0f, 1.0f);
@@ -313,6 +319,7 @@ void read_car(const json& j, CarSettings& c, Ctx& ctx, bool is_car) {
   r.object("engine", [&](Reader& s) { read_engine(s, c.engine); });
   r.object("gearbox", [&](Reader& s) { read_gearbox(s, c.gearbox); });
   r.object("drivetrain", [&](Reader& s) { read_drivetrain(s, c.drivetrain); });
+  r.object("assists", [&](Reader& s) { read_assists(s, c.assists); });
   r.object("brakes", [&](Reader& s) { read_brakes(s, c.brakes); });
   r.object("steering", [&](Reader& s) { read_steering(s, c.steering); });
   r.object("aero", [&](Reader& s) { read_aero(s, c.aero); });

@@ -84,6 +84,16 @@ struct DrivetrainSettings {
   float lsd_lock = 0.6f;        // extra locking torque per N·m of drive torque through it (1)
 };
 
+// Help a thumb on on/off buttons gets. Straight-line traction: while the steering is near the
+// centre and the car is not sliding, drive torque is eased off when the driven wheels spin beyond
+// traction_slip, so a flat-out launch pulls straight on any camber; with the steering at
+// traction_steer or more, or the car sliding, the wheels may spin freely and power starts drifts.
+struct AssistSettings {
+  float traction_slip = 0.25f;     // slip ratio allowed going straight (1); 0 turns the help off
+  float traction_steer = 0.35f;    // steering input from which the help stands back (1)
+  float traction_slide = 8.0f;     // body slip angle from which the help stands back (deg)
+};
+
 struct BrakeSettings {
   float max_torque = 4000.0f;   // all four wheels together at full pedal (N·m)
   float front_bias = 0.65f;     // share of max_torque on the front axle (1)
@@ -128,6 +138,7 @@ struct CarSettings {
   EngineSettings engine{};
   GearboxSettings gearbox{};
   DrivetrainSettings drivetrain{};
+  AssistSettings assists{};
   BrakeSettings brakes{};
   SteeringSettings steering{};
   AeroSettings aero{};

@@ -205,8 +205,10 @@ void Vehicle::on_collision_enter(const Collision& c) {
 }
 
 Object& build_car_object(Engine& engine, const CarSettings& settings, const std::string& name, const Vec3& position,
-                         float yaw_deg, Object* parent) {
+                         float yaw_deg, Object* parent, const std::function<void(Vehicle&)>& configure) {
   Object& car = engine.create(name, parent);
+  // Assembled inactive, so that nothing comes alive half set up.
+  car.set_active(false);
   car.set_position(position);
   car.set_rotation(Quat::euler(0, yaw_deg, 0));
   auto& rb = car.add<Rigidbody>();
@@ -217,6 +219,8 @@ Object& build_car_object(Engine& engine, const CarSettings& settings, const std:
   hull.material.friction = 0.3f;  // scrapes along walls rather than sticking to them
   auto& vehicle = car.add<Vehicle>();
   vehicle.settings = settings;
+  if (configure) configure(vehicle);
+  car.set_active(true);
   return car;
 }
 

@@ -88,8 +88,11 @@ class Vehicle : public Component, public VehicleModel {
 };
 
 // A car as the scene builders make it: a root object with a Rigidbody, a box hull collider and a
-// Vehicle tuned by `settings`, placed at `position` facing `yaw_deg`.
+// Vehicle tuned by `settings`, placed at `position` facing `yaw_deg`. `configure` runs on the
+// Vehicle before it first comes alive (set on_roof_sensor, visuals, switches there), since
+// outside a scene builder components come alive as soon as their object is active.
 Object& build_car_object(Engine& engine, const CarSettings& settings, const std::string& name, const Vec3& position,
-                         float yaw_deg = 0, Object* parent = nullptr);
+                         float yaw_deg = 0, Object* parent = nullptr,
+                         const std::function<void(Vehicle&)>& configure = {});
 
 }  // namespace plat

@@ -91,6 +91,7 @@ void VehicleModel::reset_state() {
   forward_speed_ = 0;
   engine_rpm_ = settings.engine.idle_rpm;
   clutch_locked_ = false;
+  traction_ = 1;
 }
 
 void VehicleModel::update_steering(float dt, float forward_speed, float lateral_speed) {
@@ -174,6 +175,19 @@ void VehicleModel::simulate_drivetrain(float dt, float& drive_total, float& coup
   }
   engine_rpm_ = std::min(engine_rpm_, es.max_rpm * 1.05f);
   drive_total = torque * ratio * gs.efficiency;
+
+  // Straight-line traction help (see AssistSettings), from the driven wheels' last slip.
+  const AssistSettings& as = settings.assists;
+  float wanted = 1;
+  if (as.traction_slip > 0 && std::fabs(steering) < as.traction_steer && std::fabs(body_slip_) < as.traction_slide &&
+      drive_total * sign_of(ratio) > 0) {
+    float spin = 0;
+    for (const auto& w : wheels_)
+      if (w.driven && w.contact) spin = std::max(spin, w.slip_ratio * sign_of(ratio));
+    if (spin > as.traction_slip) wanted = clamp01(1.0f - 2.5f * (spin - as.traction_slip));
+  }
+  traction_ += (wanted - traction_) * clamp01(dt * 15.0f);
+  drive_total *= traction_;
 }
 
 ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe& ground, float dt) {

@@ -116,6 +116,8 @@ class VehicleModel {
   int gear() const { return gearbox_.gear(); }     // -1 reverse, 0 neutral, 1.. forward
   int forward_gears() const { return gearbox_.forward_gears(settings.gearbox); }
   bool clutch_locked() const { return clutch_locked_; }
+  // Share of the drive torque the straight-line traction help lets through, 0..1.
+  float traction_share() const { return traction_; }
   float steer_angle() const { return steer_angle_; }      // road-wheel angle of the axle (deg)
   float caliper_angle() const { return caliper_angle_; }  // smoothed angle (deg)
   // Angle between the car's heading and its direction of travel, + travelling to the right of the
@@ -139,6 +141,7 @@ class VehicleModel {
   float forward_speed_ = 0;
   float engine_rpm_ = 0;
   bool clutch_locked_ = false;
+  float traction_ = 1;  // share of drive torque the traction help lets through (1)
   float steer_angle_ = 0;
   float caliper_angle_ = 0;
   float body_slip_ = 0;
