@@ -232,7 +232,8 @@ void Window::refresh_sizes() {
         document.body.appendChild(p);
       }
       var cs = getComputedStyle(p);
-      var v = [cs.paddingLeft, cs.paddingRight, cs.paddingTop, cs.paddingBottom][$0];
+      // No top-level commas: the macro would split its code argument there.
+      var v = $0 == 0 ? cs.paddingLeft : ($0 == 1 ? cs.paddingRight : ($0 == 2 ? cs.paddingTop : cs.paddingBottom));
       return parseFloat(v) || 0;
     }, side);
   };
