@@ -12,6 +12,7 @@
 #include "platform/input/input.hpp"
 #include "platform/prefs/prefs.hpp"
 #include "platform/render/screen.hpp"
+#include "platform/ui/open_address.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace plat {
@@ -64,6 +65,10 @@ int App::start() {
   screen_ = std::make_unique<Screen>();
   engine_->provide<Screen>(screen_.get());
   ui_ = std::make_unique<ui::UiSystem>(*engine_, *input_);
+  // Headless runs record addresses instead of opening a browser on the machine running them.
+  if (options_.headless) opener_ = std::make_unique<RecordingAddressOpener>();
+  else opener_ = std::make_unique<SystemAddressOpener>();
+  engine_->provide<AddressOpener>(opener_.get());
   engine_->time().fixed_delta_time = static_cast<float>(1.0 / options_.fixed_step_hz);
 
   content::register_all_scenes(*engine_);

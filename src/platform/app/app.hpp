@@ -19,6 +19,7 @@ class PrefStore;
 class Input;
 class ScriptRunner;
 namespace ui { class UiSystem; }
+class AddressOpener;
 struct Screen;
 
 class App {
@@ -47,6 +48,7 @@ class App {
   std::unique_ptr<Input> input_;
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<ui::UiSystem> ui_;
+  std::unique_ptr<AddressOpener> opener_;
   std::unique_ptr<ScriptRunner> script_;
   int exit_code_ = 0;
   bool started_ = false;

@@ -232,7 +232,8 @@ void Window::refresh_sizes() {
         document.body.appendChild(p);
       }
       var cs = getComputedStyle(p);
-      var v = [cs.paddingLeft, cs.paddingRight, cs.paddingTop, cs.paddingBottom][$0];
+      // No top-level commas: the macro would split its code argument there.
+      var v = $0 == 0 ? cs.paddingLeft : ($0 == 1 ? cs.paddingRight : ($0 == 2 ? cs.paddingTop : cs.paddingBottom));
       return parseFloat(v) || 0;
     }, side);
   };
@@ -281,6 +282,22 @@ void Window::poll_events() {
 bool Window::should_close() const { return glfwWindowShouldClose(static_cast<GLFWwindow*>(handle_)); }
 void Window::request_close() { glfwSetWindowShouldClose(static_cast<GLFWwindow*>(handle_), GLFW_TRUE); }
 void Window::swap() { glfwSwapBuffers(static_cast<GLFWwindow*>(handle_)); }
+
+bool Window::resize(int width, int height) {
+  auto* gw = static_cast<GLFWwindow*>(handle_);
+  glfwSetWindowSize(gw, std::max(width, 1), std::max(height, 1));
+#ifndef __EMSCRIPTEN__
+  // The window system applies it asynchronously; a test or a tool wants it done.
+  for (int i = 0; i < 50; ++i) {
+    glfwWaitEventsTimeout(0.01);
+    int w = 0, h = 0;
+    glfwGetWindowSize(gw, &w, &h);
+    if (w == width && h == height) break;
+  }
+#endif
+  refresh_sizes();
+  return win_w_ == width && win_h_ == height;
+}
 
 void Window::set_vsync(bool on) {
   vsync_ = on;

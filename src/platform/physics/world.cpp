@@ -107,6 +107,7 @@ struct PhysicsWorld::Impl {
     Vec3 v{}, w{};
     Vec3 dp{};
     Quat dq{};
+    Mat3 dr{};  // dq as a matrix, refreshed with dq
     Vec3 force{}, torque{};  // constant over the step
     float reach = 0;         // farthest collider extent from the centre of mass (m)
   };
@@ -193,6 +194,64 @@ struct PhysicsWorld::Impl {
   std::vector<uint32_t> static_recs;
   std::size_t points_last_step = 0;
 
+  struct Cluster {
+    Vec3 n;
+    int count = 0;
+    ManifoldPoint pts[32];
+  };
+  std::vector<Cluster> clusters;
+
+  void pool(const Manifold& m) {
+    Cluster* into = nullptr;
+    for (auto& c : clusters)
+      if (dot(c.n, m.normal) > 0.995f) {
+        into = &c;
+        break;
+      }
+    if (!into) {
+      clusters.emplace_back();
+      into = &clusters.back();
+      into->n = m.normal;
+      into->count = 0;
+    }
+    for (int i = 0; i < m.count; ++i) {
+      const ManifoldPoint& p = m.pts[i];
+      bool dup = false;
+      for (int j = 0; j < into->count; ++j)
+        if ((into->pts[j].point - p.point).length_sq() < 1e-4f) {
+          into->pts[j].separation = std::min(into->pts[j].separation, p.separation);
+          dup = true;
+          break;
+        }
+      if (!dup && into->count < 32) into->pts[into->count++] = p;
+    }
+  }
+  // Colliders added since the last step: their fields are usually set right after adding, so
+  // queries bring them up to date before looking.
+  std::vector<uint32_t> fresh;
+
+  void sync_fresh() {
+    for (uint32_t s : fresh) {
+      Rec& r = recs[s];
+      if (!r.c) continue;
+      sync_now(r);
+    }
+    fresh.clear();
+  }
+
+  void sync_now(Rec& r) {
+    Collider& c = *r.c;
+    if (c.body_ && c.shape() != Shape::mesh) {
+      Object& o = c.object();
+      local_dims(c, o.lossy_scale(), r);
+      make_geom(c, r, o.transform_point(c.center), o.rotation(), r.geom);
+      r.aabb = geom_bounds(r.geom);
+    } else {
+      update_static(r);
+    }
+    c.bounds_ = r.aabb;
+  }
+
   PhysicsWorld* owner = nullptr;
   std::vector<Event> delivering;
 
@@ -204,6 +263,12 @@ struct PhysicsWorld::Impl {
   void send(Collider& self, Collider& other, EventKind kind, const Collision* col);
 
   Rec& rec(const Collider& c) { return recs[c.slot_]; }
+
+  // Queries read the layer and trigger flag as they are now, not as of the last step.
+  static bool selected(const Rec& r, uint32_t mask, bool hit_triggers) {
+    const int layer = std::clamp(r.c->object().layer, 0, kLayerCount - 1);
+    return ((mask >> layer) & 1u) && (hit_triggers || !r.c->is_trigger);
+  }
 
   bool layers_collide(uint32_t a, uint32_t b) const { return (layer_rows[a] >> b) & 1u; }
 
@@ -475,15 +540,8 @@ void PhysicsWorld::add(Collider& c) {
   I.refresh_attachments(this);
   I.check_layer(r);
   // Shapes are usable by queries at once, before the next step.
-  if (c.body_ && c.shape() != Collider::Shape::mesh) {
-    Object& o = c.object();
-    Impl::local_dims(c, o.lossy_scale(), r);
-    Impl::make_geom(c, r, o.transform_point(c.center), o.rotation(), r.geom);
-    r.aabb = geom_bounds(r.geom);
-  } else {
-    I.update_static(r);
-  }
-  c.bounds_ = r.aabb;
+  I.sync_now(r);
+  I.fresh.push_back(slot);
 }
 
 void PhysicsWorld::remove(Collider& c) {
@@ -538,17 +596,7 @@ void PhysicsWorld::forget(Object& o) {
 
 void PhysicsWorld::refresh(Collider& c) {
   if (c.world_ != this) return;
-  Impl& I = *impl_;
-  Impl::Rec& r = I.rec(c);
-  if (c.body_ && c.shape() != Collider::Shape::mesh) {
-    Object& o = c.object();
-    Impl::local_dims(c, o.lossy_scale(), r);
-    Impl::make_geom(c, r, o.transform_point(c.center), o.rotation(), r.geom);
-    r.aabb = geom_bounds(r.geom);
-  } else {
-    I.update_static(r);
-  }
-  c.bounds_ = r.aabb;
+  impl_->sync_now(impl_->rec(c));
 }
 
 std::size_t PhysicsWorld::collider_count() const { return impl_->order.size(); }
@@ -562,6 +610,7 @@ void PhysicsWorld::step(float dt) {
   if (!(dt > 0)) return;
   Impl& I = *impl_;
   I.refresh_attachments(this);
+  I.fresh.clear();
 
   // 1. Bodies
   I.bodies.resize(I.body_list.size() + 1);
@@ -682,6 +731,10 @@ void PhysicsWorld::step(float dt) {
         if (!swept.overlaps(rb.aabb)) continue;
         if (rb.c->shape() == Shape::mesh) {
           if (!rb.tree) continue;
+          // Triangles of one mesh touching one shape: their contacts are pooled by normal and
+          // cut down to four points a pool, so a box over a seam of a flat floor does not carry
+          // a patch for every triangle under it.
+          I.clusters.clear();
           rb.tree->query(swept, [&](const Tri& t) {
             Vec3 n = cross(t.b - t.a, t.c - t.a);
             const float nl = n.length();
@@ -691,9 +744,15 @@ void PhysicsWorld::step(float dt) {
             // Speed toward the face only: sliding along a floor makes no contacts ahead.
             const float closing = fast ? std::max(0.0f, -dot(A.v, n)) * dt : 0.0f;
             const int k = collide_triangle_multi(ra.geom, t, speculative_distance + spin + closing, ms);
-            add_manifolds(ra, rb, 0, t.index, ms, k);
+            for (int m = 0; m < k; ++m) I.pool(ms[m]);
             return true;
           });
+          for (std::size_t ci = 0; ci < I.clusters.size(); ++ci) {
+            Manifold merged;
+            const auto& cl = I.clusters[ci];
+            reduce_points(cl.pts, cl.count, cl.n, merged);
+            add_manifolds(ra, rb, 0, static_cast<uint32_t>(ci), &merged, 1);
+          }
         } else {
           const int k = collide_multi(ra.geom, rb.geom, speculative_distance + spin + speed * dt, ms);
           add_manifolds(ra, rb, 0, 0, ms, k);
@@ -824,16 +883,21 @@ void PhysicsWorld::step(float dt) {
       Impl::Body& A = I.bodies[con.a];
       Impl::Body& B = I.bodies[con.b];
       const Soft& sf = con.static_pair ? static_soft : soft;
+      // Current separations, from how far the bodies have moved in this step.
+      float sep[4];
+      const Vec3 dpd = B.dp - A.dp;
+      for (int j = 0; j < con.count; ++j) {
+        const Impl::Point& p = con.p[j];
+        sep[j] = dot(dpd + (B.dr * p.rb - A.dr * p.ra), con.n) + p.adj_sep;
+      }
       if (con.count > 1) {
         // The patch as a whole first: the impulse that its centre needs, shared evenly among its
         // points. Point by point alone, the first point solved takes most of an impact and tips
         // the body; the pass below then only corrects the share.
         float s_mean = 0, sum = 0;
         for (int j = 0; j < con.count; ++j) {
-          const Impl::Point& p = con.p[j];
-          const Vec3 d = (B.dp - A.dp) + (B.dq * p.rb - A.dq * p.ra);
-          s_mean += dot(d, con.n) + p.adj_sep;
-          sum += p.ni;
+          s_mean += sep[j];
+          sum += con.p[j].ni;
         }
         s_mean /= static_cast<float>(con.count);
         float bias = 0, mass_scale = 1, impulse_scale = 0;
@@ -857,9 +921,9 @@ void PhysicsWorld::step(float dt) {
         }
       }
       for (int jj = 0; jj < con.count; ++jj) {
-        Impl::Point& p = con.p[backward ? con.count - 1 - jj : jj];
-        const Vec3 d = (B.dp - A.dp) + (B.dq * p.rb - A.dq * p.ra);
-        const float s = dot(d, con.n) + p.adj_sep;
+        const int j = backward ? con.count - 1 - jj : jj;
+        Impl::Point& p = con.p[j];
+        const float s = sep[j];
         float bias = 0, mass_scale = 1, impulse_scale = 0;
         if (s > 0) {
           bias = s * inv_h;  // not yet touching: allow closing the gap, no more
@@ -941,6 +1005,7 @@ void PhysicsWorld::step(float dt) {
       const Quat d = wq * b.dq;
       b.dq = Quat{b.dq.x + 0.5f * h * d.x, b.dq.y + 0.5f * h * d.y, b.dq.z + 0.5f * h * d.z, b.dq.w + 0.5f * h * d.w}
                  .normalized();
+      b.dr = Mat3::from_quat(b.dq);
     }
     for (int it = 0; it < std::max(0, relax_iterations); ++it) solve(false);
   }
@@ -1166,6 +1231,7 @@ Vec3 inverse_of(const Vec3& d) {
 
 std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float max_distance,
                                                  uint32_t layer_mask, bool hit_triggers) const {
+  impl_->sync_fresh();
   Vec3 d;
   if (!prepare_ray(direction, max_distance, d)) return std::nullopt;
   const Impl& I = *impl_;
@@ -1174,7 +1240,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& 
   float best_t = max_distance;
   for (uint32_t s : I.order) {
     const Impl::Rec& r = I.recs[s];
-    if (!((layer_mask >> r.layer) & 1u) || (r.trigger && !hit_triggers)) continue;
+    if (!Impl::selected(r, layer_mask, hit_triggers)) continue;
     float te;
     if (!ray_aabb(origin, inv, r.aabb.min, r.aabb.max, best_t, te)) continue;
     float t;
@@ -1203,6 +1269,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& 
 
 std::vector<RaycastHit> PhysicsWorld::raycast_all(const Vec3& origin, const Vec3& direction, float max_distance,
                                                   uint32_t layer_mask, bool hit_triggers) const {
+  impl_->sync_fresh();
   std::vector<RaycastHit> out;
   Vec3 d;
   if (!prepare_ray(direction, max_distance, d)) return out;
@@ -1210,7 +1277,7 @@ std::vector<RaycastHit> PhysicsWorld::raycast_all(const Vec3& origin, const Vec3
   const Vec3 inv = inverse_of(d);
   for (uint32_t s : I.order) {
     const Impl::Rec& r = I.recs[s];
-    if (!((layer_mask >> r.layer) & 1u) || (r.trigger && !hit_triggers)) continue;
+    if (!Impl::selected(r, layer_mask, hit_triggers)) continue;
     float te;
     if (!ray_aabb(origin, inv, r.aabb.min, r.aabb.max, max_distance, te)) continue;
     float t;
@@ -1231,6 +1298,7 @@ std::vector<RaycastHit> PhysicsWorld::raycast_all(const Vec3& origin, const Vec3
 
 std::optional<RaycastHit> PhysicsWorld::sphere_cast(const Vec3& origin, float radius, const Vec3& direction,
                                                     float max_distance, uint32_t layer_mask, bool hit_triggers) const {
+  impl_->sync_fresh();
   Vec3 d;
   if (!prepare_ray(direction, max_distance, d)) return std::nullopt;
   if (!(radius > 0)) return raycast(origin, direction, max_distance, layer_mask, hit_triggers);
@@ -1241,7 +1309,7 @@ std::optional<RaycastHit> PhysicsWorld::sphere_cast(const Vec3& origin, float ra
   float best_t = max_distance;
   for (uint32_t s : I.order) {
     const Impl::Rec& r = I.recs[s];
-    if (!((layer_mask >> r.layer) & 1u) || (r.trigger && !hit_triggers)) continue;
+    if (!Impl::selected(r, layer_mask, hit_triggers)) continue;
     float te;
     if (!ray_aabb(origin, inv, r.aabb.min - g, r.aabb.max + g, best_t, te)) continue;
     float t;
@@ -1269,13 +1337,14 @@ std::optional<RaycastHit> PhysicsWorld::sphere_cast(const Vec3& origin, float ra
 
 std::vector<Collider*> PhysicsWorld::overlap_sphere(const Vec3& centre, float radius, uint32_t layer_mask,
                                                     bool hit_triggers) const {
+  impl_->sync_fresh();
   std::vector<Collider*> out;
   const Impl& I = *impl_;
   const float r = std::max(radius, 0.0f);
   const Aabb box{centre - Vec3{r, r, r}, centre + Vec3{r, r, r}};
   for (uint32_t s : I.order) {
     const Impl::Rec& rec = I.recs[s];
-    if (!((layer_mask >> rec.layer) & 1u) || (rec.trigger && !hit_triggers)) continue;
+    if (!Impl::selected(rec, layer_mask, hit_triggers)) continue;
     if (!rec.aabb.overlaps(box)) continue;
     bool hit = false;
     if (rec.c->shape() == Shape::mesh) {
