@@ -57,7 +57,8 @@ float DrivingBot::target_speed(float s, float speed) const {
 }
 
 void DrivingBot::fixed_update() {
-  plat::Object* car = engine().find_with_tag("CAR");
+  if (!car_) car_ = engine().find_with_tag("CAR");
+  plat::Object* car = car_.get();
   if (!path_ || !car) return;
   auto* input = car->get<VehicleStandardInput>();
   if (!input || !input->is_live()) {

@@ -53,7 +53,8 @@ constexpr float kWallGap = 2.0f;      // road edge to the wall's face
 constexpr float kWallThickness = 0.6f;
 constexpr float kWallHeight = 1.0f;
 constexpr float kMarkerGap = 6.0f;    // road edge to the way markers
-constexpr float kSegment = 6.0f;      // length of one kerb, wall or marker piece
+constexpr float kSegment = 6.0f;      // length of one kerb or wall piece
+constexpr float kMarkerSegment = 18.0f;  // length of one way marker (the world checks every static volume each step)
 
 const plat::CarCatalogue& cars() {
   static const plat::CarCatalogue catalogue = [] {
@@ -77,9 +78,11 @@ void renderer(Object& o, std::shared_ptr<plat::Mesh> mesh, std::vector<std::shar
 }
 
 // A static box volume placed along the course at `s`, `across` metres to the right of the centre.
-Object& course_box(plat::Engine& e, Object* parent, const std::string& name, const TrackPath& path, float s,
+// The volumes are top-level objects: the physics world reads every static pose each step, and a
+// pose without parents is the cheapest to read.
+Object& course_box(plat::Engine& e, Object* /*group*/, const std::string& name, const TrackPath& path, float s,
                    float across, float y, const Vec3& size, bool trigger, int layer, const std::string& tag) {
-  Object& o = e.create(name, parent);
+  Object& o = e.create(name);
   o.set_position(path.position(s) + path.right(s) * across + Vec3{0, y, 0});
   o.set_rotation(Quat::euler(0, path.heading(s), 0));
   o.layer = layer;
@@ -228,10 +231,13 @@ Course build_course(plat::Engine& e, const TrackDef& def_in) {
 
   // Way markers: "Right" along the driver's right going the right way, "Left" along the left.
   Object& markers = e.create("WayMarkers", &course);
-  for (float s = 0; s < path.length(); s += kSegment) {
+  const int marker_count = std::max(8, static_cast<int>(std::round(path.length() / kMarkerSegment)));
+  const float marker_len = path.length() / static_cast<float>(marker_count);
+  for (int m = 0; m < marker_count; ++m) {
+    const float s = (static_cast<float>(m) + 0.5f) * marker_len;
     for (float side : {-1.0f, 1.0f})
-      course_box(e, &markers, side > 0 ? "Right" : "Left", path, s + kSegment * 0.5f, side * (half + kMarkerGap), 2.0f,
-                 {0.4f, 4.0f, kSegment + 0.6f}, true, kWayLayer, side > 0 ? "Right" : "Left");
+      course_box(e, &markers, side > 0 ? "Right" : "Left", path, s, side * (half + kMarkerGap), 2.0f,
+                 {0.4f, 4.0f, marker_len + 1.0f}, true, kWayLayer, side > 0 ? "Right" : "Left");
   }
 
   // The checkpoint chain, one lap long, ending at the finish line on the start line.

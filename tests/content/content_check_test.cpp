@@ -29,7 +29,7 @@ LevelRun drive_level(int level) {
   const auto& rec = missions::mission_table().records[level];
   const float limit = static_cast<float>(rec.timermins * 60 + rec.timersec) + 3.0f;
   auto* finish = rig.engine.find_component<Level_Cmpt>();
-  plat::Object* line = rig.engine.find_path("Course/FinishLine");
+  plat::Object* line = rig.engine.find_path("FinishLine");
   LevelRun r;
   rig.until([&] { return line && line->get<Level_Cmpt>()->Once; }, limit + 5);
   (void)finish;
