@@ -86,4 +86,70 @@ void MeshTree::query(const Aabb& box, F&& f) const {
   }
 }
 
+// A tree over a few hundred boxes (the static colliders of a scene), rebuilt when the set
+// changes and refitted when some move. Items are indices into the box list given to build().
+class BoxTree {
+ public:
+  void build(const std::vector<Aabb>& boxes);
+  void refit(const std::vector<Aabb>& boxes);
+  bool empty() const { return nodes_.empty(); }
+
+  // Calls f(item) for each box overlapping `box`.
+  template <class F>
+  void query(const Aabb& box, F&& f) const;
+  // Calls f(item, max_t) for each box the ray enters before max_t, nearer subtrees first; f may
+  // lower max_t (to the nearest hit so far) to prune the rest.
+  template <class F>
+  void ray(const Vec3& o, const Vec3& inv_dir, float& max_t, const Vec3& grow, F&& f) const;
+
+ private:
+  struct Node {
+    Vec3 min;
+    uint32_t first;
+    Vec3 max;
+    uint32_t count;
+  };
+  std::vector<Node> nodes_;
+  std::vector<uint32_t> items_;
+};
+
+template <class F>
+void BoxTree::query(const Aabb& box, F&& f) const {
+  if (nodes_.empty()) return;
+  uint32_t stack[64];
+  int sp = 0;
+  stack[sp++] = 0;
+  while (sp > 0) {
+    const Node& nd = nodes_[stack[--sp]];
+    if (nd.min.x > box.max.x || nd.max.x < box.min.x || nd.min.y > box.max.y || nd.max.y < box.min.y ||
+        nd.min.z > box.max.z || nd.max.z < box.min.z)
+      continue;
+    if (nd.count > 0) {
+      for (uint32_t i = nd.first; i < nd.first + nd.count; ++i) f(items_[i]);
+    } else if (sp + 2 <= 64) {
+      stack[sp++] = nd.first + 1;
+      stack[sp++] = nd.first;
+    }
+  }
+}
+
+template <class F>
+void BoxTree::ray(const Vec3& o, const Vec3& inv_dir, float& max_t, const Vec3& grow, F&& f) const {
+  if (nodes_.empty()) return;
+  uint32_t stack[64];
+  int sp = 0;
+  stack[sp++] = 0;
+  while (sp > 0) {
+    const Node& nd = nodes_[stack[--sp]];
+    float te;
+    if (!ray_aabb(o, inv_dir, nd.min - grow, nd.max + grow, max_t, te)) continue;
+    if (nd.count > 0) {
+      for (uint32_t i = nd.first; i < nd.first + nd.count; ++i) f(items_[i], max_t);
+    } else if (sp + 2 <= 64) {
+      stack[sp++] = nd.first + 1;
+      stack[sp++] = nd.first;
+    }
+  }
+}
+
 }  // namespace plat::phys

@@ -207,6 +207,7 @@ class Rigidbody : public Component {
 
   PhysicsWorld* world_ = nullptr;
   uint64_t physics_serial_ = 0;
+  int solver_index_ = 0;
   bool kinematic_ = false;
   bool com_set_ = false;
   bool inertia_set_ = false;
