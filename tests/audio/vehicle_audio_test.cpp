@@ -140,7 +140,6 @@ struct CarStage {
     engine.load_scene_now("S");
     v = car->get<Vehicle>();
   }
-  ~CarStage() { engine.load_scene_now("S"); }  // scene objects go while the world is there
 
   void frames(int n, float throttle) {
     for (int i = 0; i < n; ++i) {

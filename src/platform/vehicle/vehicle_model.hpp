@@ -145,6 +145,8 @@ class VehicleModel {
   float steer_angle_ = 0;
   float caliper_angle_ = 0;
   float body_slip_ = 0;
+  float travel_heading_ = 0;     // direction of travel in the ground plane, last step (rad)
+  bool travel_known_ = false;
 };
 
 }  // namespace plat
