@@ -26,6 +26,8 @@
 #include "platform/render/animator.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/mesh_builder.hpp"
+#include "platform/render/models/car_model.hpp"
+#include "platform/render/models/location_model.hpp"
 #include "platform/render/renderers.hpp"
 #include "platform/render/sky.hpp"
 #include "platform/ui/ui.hpp"
@@ -46,13 +48,9 @@ using plat::Quat;
 using plat::Vec3;
 
 // Where things sit across the course, from the centre line's edge outward (m).
-constexpr float kKerbInside = 0.8f;   // painted kerb on the road
-constexpr float kKerbOutside = 0.5f;  // and beyond its edge
 constexpr float kFlagWidth = 0.5f;    // edge volume just outside the road edge
-constexpr float kWallGap = 2.0f;      // road edge to the wall's face
-constexpr float kWallThickness = 0.6f;
-constexpr float kWallHeight = 1.0f;
-constexpr float kMarkerGap = 6.0f;    // road edge to the way markers
+constexpr std::size_t kWallStride = 3;  // wall points (3 m apart) per wall collider
+constexpr float kMarkerGap = 9.0f;    // road edge to the way markers, beyond the walls
 constexpr float kSegment = 6.0f;      // length of one kerb or wall piece
 constexpr float kMarkerSegment = 18.0f;  // length of one way marker (the world checks every static volume each step)
 
@@ -139,95 +137,60 @@ Course build_course(plat::Engine& e, const TrackDef& def_in) {
   info.def = c.def;
   info.path = c.path;
 
+  // What the player sees: the render package's build of this location around the course, so
+  // the colliders below stand exactly where the road edges and walls are drawn.
+  std::vector<plat::Vec2> centre;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const Vec3 q = path.position(static_cast<float>(i) * path.length() / static_cast<float>(path.size()));
+    centre.push_back({q.x, q.z});
+  }
+  const plat::LocationKit kit = plat::build_location(plat::location_from_name(def.scene), centre, def.width, true);
+  plat::add_location(e, kit, &course);
+
   // Ground: one big static box, the surface the wheels and the roof sensor know as "ground".
-  Object& ground = e.create("Ground", &course);
+  Object& ground = e.create("GroundCollider", &course);
   ground.tag = "ground";
   auto& gbox = ground.add<plat::BoxCollider>();
   gbox.size = {3000, 1, 3000};
   gbox.center = {0, -0.5f, 0};
-  {
-    plat::MeshBuilder b(1);
-    b.uv_scale(0.05f);
-    b.quad({-1500, 0, -1500}, {-1500, 0, 1500}, {1500, 0, 1500}, {1500, 0, -1500});
-    renderer(ground, b.build("ground"), {material(p + "ground", def.look.ground)});
-  }
 
-  // The road ribbon and its kerbs, drawn only.
-  {
-    std::vector<Vec3> left, right;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-      const float s = static_cast<float>(i) * path.length() / static_cast<float>(path.size());
-      left.push_back(path.position(s) - path.right(s) * half + Vec3{0, 0.02f, 0});
-      right.push_back(path.position(s) + path.right(s) * half + Vec3{0, 0.02f, 0});
-    }
-    plat::MeshBuilder b(1);
-    b.uv_scale(0.1f);
-    b.ribbon(left, right, true);
-    Object& road = e.create("Road", &course);
-    renderer(road, b.build("road"), {material(p + "road", def.look.road)});
-  }
-
+  // Edge volumes on the kerbs of the corners: thin strips just outside both road edges.
   const auto corners = runs(path, [&](float s) { return std::fabs(path.curvature(s)) > def.kerb_curvature; });
-  Object& kerbs = e.create("Kerbs", &course);
-  {
-    plat::MeshBuilder b(1);
-    int stripe = 0;
-    for (auto [from, to] : corners) {
-      from -= 4;
-      to += 4;
-      for (float s = from; s < to; s += kSampleSpacing, ++stripe) {
-        b.color(stripe % 2 ? def.look.kerb_a : def.look.kerb_b);
-        for (float side : {-1.0f, 1.0f}) {
-          const float in = half - kKerbInside, out = half + kKerbOutside;
-          const Vec3 a0 = path.position(s) + path.right(s) * (side * in) + Vec3{0, 0.04f, 0};
-          const Vec3 a1 = path.position(s) + path.right(s) * (side * out) + Vec3{0, 0.04f, 0};
-          const Vec3 b0 = path.position(s + kSampleSpacing) + path.right(s + kSampleSpacing) * (side * in) + Vec3{0, 0.04f, 0};
-          const Vec3 b1 = path.position(s + kSampleSpacing) + path.right(s + kSampleSpacing) * (side * out) + Vec3{0, 0.04f, 0};
-          if (side > 0)
-            b.quad(a0, b0, b1, a1);
-          else
-            b.quad(a1, b1, b0, a0);
-        }
-      }
-      // The edge volumes: thin strips just outside both road edges.
-      for (float s = from; s < to; s += kSegment)
-        for (float side : {-1.0f, 1.0f})
-          course_box(e, &kerbs, "Kerb", path, s + kSegment * 0.5f, side * (half + kFlagWidth * 0.5f), 0.6f,
-                     {kFlagWidth, 1.2f, kSegment + 0.2f}, true, kEdgeLayer, "EdgeFlag");
-    }
-    renderer(kerbs, b.build("kerbs"), {material(p + "kerb", Color::white())});
-  }
-
-  // Walls, each with an edge volume along its face.
-  Object& walls = e.create("Walls", &course);
-  {
-    plat::MeshBuilder b(1);
-    b.color(def.look.wall);
-    for (const WallRun& w : def.walls) {
-      auto point_s = [&](float index) {
-        const auto i = static_cast<std::size_t>(std::clamp(index, 0.0f, static_cast<float>(def.points.size() - 1)));
-        return path.nearest({def.points[i].x, 0, def.points[i].y});
-      };
-      const float from = point_s(w.from);
-      float to = point_s(w.to);
-      if (to <= from) to += path.length();
-      const float side = w.left ? -1.0f : 1.0f;
-      for (float s = from; s < to; s += kSegment) {
-        const float mid = s + kSegment * 0.5f;
-        const float across = side * (half + kWallGap + kWallThickness * 0.5f);
-        Object& piece = course_box(e, &walls, "Wall", path, mid, across, kWallHeight * 0.5f,
-                                   {kWallThickness, kWallHeight, kSegment + 0.3f}, false, 0, "Untagged");
-        (void)piece;
-        course_box(e, &walls, "WallEdge", path, mid, side * (half + kWallGap - kFlagWidth * 0.5f), 0.6f,
+  for (auto [from, to] : corners)
+    for (float s = from - 4; s < to + 4; s += kSegment)
+      for (float side : {-1.0f, 1.0f})
+        course_box(e, nullptr, "Kerb", path, s + kSegment * 0.5f, side * (half + kFlagWidth * 0.5f), 0.6f,
                    {kFlagWidth, 1.2f, kSegment + 0.2f}, true, kEdgeLayer, "EdgeFlag");
-        b.push(path.position(mid) + path.right(mid) * across + Vec3{0, kWallHeight * 0.5f, 0},
-               Quat::euler(0, path.heading(mid), 0));
-        b.box({}, {kWallThickness, kWallHeight, kSegment + 0.3f});
-        b.pop();
-      }
+
+  // The walls as drawn, each piece with an edge volume along its face.
+  for (const std::vector<Vec3>* line : {&kit.left_wall, &kit.right_wall}) {
+    const std::size_t m = line->size();
+    for (std::size_t i = 0; i + kWallStride <= m; i += kWallStride) {
+      const Vec3 a0 = (*line)[i], a1 = (*line)[(i + kWallStride) % m];
+      const Vec3 mid = (a0 + a1) * 0.5f;
+      const Vec3 d = a1 - a0;
+      const float len = std::sqrt(d.x * d.x + d.z * d.z);
+      if (len < 0.5f) continue;
+      const float yaw = std::atan2(d.x, d.z) * plat::kRad2Deg;
+      Object& wall = e.create("Wall");
+      wall.set_position(mid + Vec3{0, kit.wall_height * 0.5f, 0});
+      wall.set_rotation(Quat::euler(0, yaw, 0));
+      wall.add<plat::BoxCollider>().size = {kit.wall_thickness, kit.wall_height, len + 0.4f};
+      // The face toward the road: toward the centre line.
+      const Vec3 c = path.position(path.nearest(mid));
+      Vec3 in{c.x - mid.x, 0, c.z - mid.z};
+      in = in.normalized();
+      Object& flag = e.create("WallEdge");
+      flag.set_position(mid + in * (kit.wall_thickness * 0.5f + kFlagWidth * 0.5f) + Vec3{0, 0.6f, 0});
+      flag.set_rotation(Quat::euler(0, yaw, 0));
+      flag.layer = kEdgeLayer;
+      flag.tag = "EdgeFlag";
+      auto& box = flag.add<plat::BoxCollider>();
+      box.size = {kFlagWidth, 1.2f, len + 0.2f};
+      box.is_trigger = true;
     }
-    renderer(walls, b.build("walls"), {material(p + "wall", Color::white())});
   }
+  const float wall_off = half + 1.0f + 2.5f;  // where the render package draws the walls
 
   // Way markers: "Right" along the driver's right going the right way, "Left" along the left.
   Object& markers = e.create("WayMarkers", &course);
@@ -246,11 +209,11 @@ Course build_course(plat::Engine& e, const TrackDef& def_in) {
   for (int k = 1; k < n; ++k) {
     const float s = path.length() * static_cast<float>(k) / static_cast<float>(n);
     Object& cp = course_box(e, &course, "Checkpoint" + std::to_string(k), path, s, 0, 2.5f,
-                            {def.width + 2 * kWallGap + 2, 5, 2}, true, kCheckpointLayer, "Untagged");
+                            {2 * wall_off, 5, 2}, true, kCheckpointLayer, "Untagged");
     cp.add<CheckpointScript>();
     chain.push_back(&cp);
   }
-  Object& finish = course_box(e, &course, "FinishLine", path, 0, 0, 2.5f, {def.width + 2 * kWallGap + 2, 5, 2}, true,
+  Object& finish = course_box(e, &course, "FinishLine", path, 0, 0, 2.5f, {2 * wall_off, 5, 2}, true,
                               kCheckpointLayer, "Untagged");
   auto& line = finish.add<Level_Cmpt>();
   auto& cheer = finish.add<plat::AudioSource>();
@@ -301,21 +264,19 @@ Course build_course(plat::Engine& e, const TrackDef& def_in) {
     renderer(start_marks, b.build("startline"), {material(p + "paint", Color::white())});
   }
 
-  // Scenery.
-  Object& scenery = e.create("Scenery", &course);
-  for (const Landmark& l : def.landmarks) {
-    Object& o = e.create(l.kind, &scenery);
-    o.set_position({l.x, 0, l.z});
-    o.set_rotation(Quat::euler(0, l.yaw, 0));
-    renderer(o, landmark_mesh(l.kind, l.size),
-             {material(p + "building", def.look.building), material(p + "accent", def.look.accent)});
-  }
-
   for (std::size_t k = 1; k < chain.size(); ++k) chain[k]->set_active(false);
   finish.set_active(false);
   c.finish = &finish;
   c.first_checkpoint = chain.front();
   return c;
+}
+
+plat::CarFamily family_of(const std::string& archetype) {
+  if (archetype == "hatch") return plat::CarFamily::hatch;
+  if (archetype == "muscle") return plat::CarFamily::muscle;
+  if (archetype == "sedan") return plat::CarFamily::sedan;
+  if (archetype == "supercar") return plat::CarFamily::supercar;
+  return plat::CarFamily::coupe;
 }
 
 Color paint_of(int i) {
@@ -341,17 +302,26 @@ CarParts build_car(plat::Engine& e, const plat::CarSettings& settings, int index
   const Vec3 hull = settings.body.hull_size;
   const float hx = hull.x * 0.5f, hz = hull.z * 0.5f;
 
+  // The body as the render package models the car's family, fitted to the hull.
+  const plat::CarModel model = plat::build_car(family_of(settings.archetype), static_cast<uint32_t>(index));
   Object& body = e.create("Body", &car);
+  body.set_local_position({0, -settings.body.ride_height, 0});
+  body.set_local_scale({hull.x / model.width, 1, hull.z / model.length});
   auto paint = material("paint/" + std::to_string(index), paint_of(index));
-  renderer(body, car_body_mesh(settings),
-           {paint, material("car/glass", Color::hex(0x101820), "lit"), material("car/trim", Color::hex(0x181818)),
-            material("car/lights", Color::white(), "unlit")});
+  renderer(body, model.body,
+           {paint, material("car/glass", Color::hex(0x101820)), material("car/trim", Color::hex(0x181818)),
+            material("car/head", Color::hex(0xFFF4D8), "unlit"), material("car/tail", Color::hex(0xFF2018), "unlit"),
+            material("car/chrome", Color::hex(0xC8CCD0))});
   auto* vehicle = car.get<plat::Vehicle>();
+  const char* wheel_names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   for (int w = 0; w < 4; ++w) {
     const auto& axle = w < 2 ? settings.front : settings.rear;
-    Object& wheel = e.create(std::string("Wheel") + "FL FR RL RR"[w * 3] + "FL FR RL RR"[w * 3 + 1], &car);
+    Object& wheel = e.create(wheel_names[w], &car);
     wheel.tag = "Wheel";
-    renderer(wheel, wheel_mesh(axle.wheel_radius, axle.wheel_width),
+    Object& rim = e.create("Rim", &wheel);
+    // The rim's face looks out on both sides.
+    if (w % 2 == 0) rim.set_local_rotation(Quat::euler(0, 180, 0));
+    renderer(rim, plat::build_wheel(axle.wheel_radius, axle.wheel_width, static_cast<uint32_t>(index % 5)),
              {material("car/tyre", Color::hex(0x141414)), material("car/rim", Color::hex(0xC8CCD0))});
     vehicle->wheel_visuals[static_cast<std::size_t>(w)] = &wheel;
   }
@@ -470,22 +440,6 @@ void bind(Object* button, plat::Component& c, const char* op) {
     if (auto* b = button->get<plat::ui::Button>()) b->on_click.add(plat::ui::Binding::call(c, op));
 }
 
-void set_sky(plat::Engine& e, const TrackLook& look) {
-  auto& sky = e.create("Sky").add<plat::Sky>();
-  struct Hour {
-    const char* name;
-    float hour;
-  };
-  const Hour hours[] = {{"dusk", 18.2f}, {"afternoon", 16.0f}, {"noon", 12.5f}, {"overcast", 11.0f}, {"night", 22.5f},
-                        {"haze", 13.5f}, {"spring", 10.0f},    {"sunset", 18.6f}, {"day", 12.0f}};
-  for (const Hour& h : hours)
-    if (look.sky == h.name) sky.time_of_day = h.hour;
-  if (look.sky == "overcast") {
-    sky.profile = plat::SkyProfile::fixed(Color::hex(0x707880), Color::hex(0x8A9098), Color::hex(0x9AA0A4),
-                                          Color::hex(0xB0B4B8), Color::hex(0x6A7078), Color::hex(0x8A9098));
-  }
-}
-
 }  // namespace
 
 void build_gameplay_scene(plat::Engine& e, const char* scene) {
@@ -502,7 +456,6 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
       world->set_layer_collision(kEdgeLayer, l, l == kCarEdgeLayer || l == 0);
     }
   }
-  set_sky(e, def.look);
   Course course = build_course(e, def);
 
   // Camera: a follow rig with the camera on it.

@@ -42,6 +42,8 @@ LevelRun drive_level(int level) {
   r.bonus = dc->_Task2;
   r.drift = in->_totaldriftscore;
   r.edge = in->_totaledgedriftscore;
+  std::printf("[content]   evaluator edge %.1f of %.1f, drift %.1f of %.1f, hits %.0f of %.0f\n", dc->continousEdgeDrift,
+              dc->continousmaxEdgeDrift, dc->continousDrift, dc->ContinousmaxDrift, dc->hitcount, dc->hitallowed);
   return r;
 }
 
