@@ -60,8 +60,8 @@ fi
 
 if [[ $native_only -eq 0 ]]; then
   node_major=$(node -p 'process.versions.node.split(".")[0]')
-  if [[ $node_major -lt 20 ]]; then
-    echo "deps.sh: warning: Node.js $(node --version) found; the browser tests need Node.js 20 or later" >&2
+  if [[ $node_major -lt 18 ]]; then
+    echo "deps.sh: warning: Node.js $(node --version) found; the browser tests need Node.js 18 or later" >&2
   fi
   # npm ci only when the installed tree is not the locked one. The browser comes from Debian:
   # never let a package download one of its own.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native suite, the same suite under the address and
 # undefined-behaviour sanitizers, and the web build booted in headless Chromium.
-# Installs what is missing first (scripts/deps.sh). Exits non-zero on the first failure.
+# Installs what is missing first (scripts/deps.sh). Exits non-zero if any stage failed.
 #
 #   bash scripts/test.sh                 all of it
 #   bash scripts/test.sh native asan     only the named stages (native, asan, web)
@@ -30,28 +30,43 @@ if wants web; then bash scripts/deps.sh; else bash scripts/deps.sh --native; fi
 # emcc runs on Node.js and needs Debian's node-acorn; harmless for the native builds.
 export NODE_PATH=/usr/share/nodejs
 
-if wants native; then
+native() {
   step "native-debug: configure and build"
   cmake --preset native-debug >/dev/null
   cmake --build --preset native-debug -j "$jobs"
   step "native-debug: tests"
   ctest --preset native-debug -j "$jobs"
-fi
+}
 
-if wants asan; then
+asan() {
   step "asan: configure and build"
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$jobs"
   step "asan: tests"
   ctest --preset asan -j "$jobs"
-fi
+}
 
-if wants web; then
+web() {
   step "web: configure and build"
   cmake --preset web >/dev/null
   cmake --build --preset web -j "$jobs"
   step "web: boot in headless Chromium"
   (cd tests/browser && SLIPANGLE_WEB_DIR="$PWD/../../build/web/site" node --test --test-concurrency=1 .)
-fi
+}
 
+# Every stage runs even when an earlier one failed, so one run shows every kind of breakage.
+failed=()
+# (Not "if ! stage": a tested command runs with errexit off, and a failed build would pass.)
+for s in "${stages[@]}"; do
+  set +e
+  (set -e; "$s")
+  rc=$?
+  set -e
+  [[ $rc -eq 0 ]] || failed+=("$s")
+done
+
+if [[ ${#failed[@]} -gt 0 ]]; then
+  step "FAILED: ${failed[*]}"
+  exit 1
+fi
 step "all passed: ${stages[*]}"

@@ -8,6 +8,7 @@
 #include "platform/render/particles.hpp"
 #include "platform/render/renderers.hpp"
 #include "platform/ui/ui.hpp"
+#include "platform/vehicle/chase_camera.hpp"
 #include "platform/vehicle/vehicle.hpp"
 
 namespace driving {
@@ -185,38 +186,26 @@ void set_kinematic(plat::Object* car, bool on) {
 }
 
 // --- the follow camera -------------------------------------------------------------------------
-// Until the vehicle package's follow camera is in the build, the camera object remembers its
-// target in a small holder, so the scene set-up and its tests work the same either way.
 
-namespace {
-class CameraFollowTarget : public plat::Component {
- public:
-  plat::ObjRef target;
-  bool controller_on = false;
-};
-CameraFollowTarget* follow(plat::Object* camera) {
-  if (!camera) return nullptr;
-  if (auto* f = camera->get<CameraFollowTarget>()) return f;
-  return &camera->add<CameraFollowTarget>();
-}
-}  // namespace
+static plat::ChaseCamera* chase(const plat::Object* camera) { return camera ? camera->get<plat::ChaseCamera>() : nullptr; }
 
 void set_camera_target(plat::Object* camera, plat::Object* target) {
-  if (auto* f = follow(camera)) f->target = target;
+  auto* c = chase(camera);
+  if (c && c->target.get() != target) c->set_target(target);
 }
 
 plat::Object* camera_target(const plat::Object* camera) {
-  auto* f = camera ? camera->get<CameraFollowTarget>() : nullptr;
-  return f ? f->target.get() : nullptr;
+  auto* c = chase(camera);
+  return c ? c->target.get() : nullptr;
 }
 
 void set_camera_controller_enabled(plat::Object* camera, bool on) {
-  if (auto* f = follow(camera)) f->controller_on = on;
+  if (auto* c = chase(camera); c && c->enabled() != on) c->set_enabled(on);
 }
 
 bool camera_controller_enabled(const plat::Object* camera) {
-  auto* f = camera ? camera->get<CameraFollowTarget>() : nullptr;
-  return f && f->controller_on;
+  auto* c = chase(camera);
+  return c && c->enabled();
 }
 
 // --- ray casts ---------------------------------------------------------------------------------------

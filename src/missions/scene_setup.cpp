@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driving/links.hpp"
+#include "driving/myscript.hpp"
 #include "missions/mission_table.hpp"
 #include "progress/keys.hpp"
 #include "progress/progress.hpp"
@@ -17,6 +18,8 @@ int GamePlay_scriptManager::selected_car() const {
 
 void GamePlay_scriptManager::awake() {
   gpsm = this;
+  host_.owner = this;
+  engine().provide<plat::ChaseCameraHost>(&host_);
   const float volume = driving::pref_float(engine(), progress::Volume);
   plat::log_info(plat::float_to_text(volume));
   driving::set_master_volume(engine(), volume);
@@ -39,6 +42,20 @@ void GamePlay_scriptManager::update() {
   if (alternative && car < static_cast<int>(All_car_checkpoints.size()) && All_car_checkpoints[car])
     target = All_car_checkpoints[car].get();
   driving::set_camera_target(_camera_Main.get(), target);
+}
+
+void GamePlay_scriptManager::on_destroy() {
+  if (engine().service<plat::ChaseCameraHost>() == &host_) engine().provide<plat::ChaseCameraHost>(nullptr);
+}
+
+float GamePlay_scriptManager::CameraHost::steering() const {
+  auto* ms = myscript::myscript_ref.get();
+  return ms ? ms->AccelRat : 0.0f;
+}
+
+plat::Rigidbody* GamePlay_scriptManager::CameraHost::car_body() const {
+  if (!car || !car->active_in_hierarchy()) car = owner->find_with_tag("CAR");
+  return car ? driving::body_of(car.get()) : nullptr;
 }
 
 void GamePlay_scriptManager::camerachange() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/core.hpp"
+#include "platform/vehicle/chase_camera.hpp"
 
 class GamePlay_scriptManager : public plat::Component {
  public:
@@ -21,9 +22,22 @@ class GamePlay_scriptManager : public plat::Component {
 
   void awake() override;
   void update() override;
+  void on_destroy() override;
+
 
   // "SelCar" checked against the car list (clamped and logged when a stored value lies outside).
   int selected_car() const;
+
+ private:
+  // What the follow camera asks of the game: whether it may roll, the steering, the car's body.
+  struct CameraHost : plat::ChaseCameraHost {
+    const GamePlay_scriptManager* owner = nullptr;
+    bool checkcar() const override { return owner->checkcar; }
+    float steering() const override;
+    plat::Rigidbody* car_body() const override;
+    mutable plat::ObjRef car;
+  };
+  CameraHost host_;
 };
 
 class pause_ScreenScript : public plat::Component {

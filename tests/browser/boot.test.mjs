@@ -84,6 +84,10 @@ test('web build boots and keeps running frames without page errors', { timeout: 
   } catch {
     assert.fail(`no frame ran within 60 s\n${report()}`);
   }
+  // The content tables are packed into the build and mounted before main runs.
+  const dataFiles = await page.evaluate(() => window.Module.FS.readdir('/data').filter((n) => !n.startsWith('.')));
+  assert.ok(dataFiles.length > 0, 'no content tables under /data in the browser');
+
   const before = await page.evaluate(() => window.Module.slipangleFrames);
   await page.waitForTimeout(watchSeconds * 1000);
   const after = await page.evaluate(() => window.Module.slipangleFrames);

@@ -3,6 +3,7 @@
 #include "../support/level_rig.hpp"
 #include "missions/scene_setup.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/vehicle/chase_camera.hpp"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct SceneSetup : ::testing::Test {
     alts.clear();
     engine.register_scene("Level", [this](plat::Engine& e) {
       camera = &e.create("Camera");
+      camera->add<plat::ChaseCamera>();
       gsm = &e.create("Manager").add<GamePlay_scriptManager>();
       gsm->_camera_Main = camera;
       for (int i = 0; i < 5; ++i) {

@@ -4,7 +4,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/app/app.hpp"
 #include "platform/app/loop.hpp"
+#include "prefs_test_util.hpp"
 
 namespace {
 
@@ -27,3 +29,17 @@ TEST(MainLoop, EmptyFrameFunctionReturnsAtOnce) {
 }
 
 }  // namespace
+
+// A windowed run has no script and no length: it must go on until the player closes it.
+// (It once ended after its first frame because "the script is done" held for no script.)
+TEST(MainLoop, UnboundedRunWithoutScriptKeepsGoing) {
+  prefs_test::TempDir dir;
+  plat::AppOptions options;
+  options.prefs_path = dir.file("prefs.json");
+  plat::App app(options);
+  ASSERT_EQ(app.start(), 0);
+  int frames = 0;
+  plat::run_main_loop([&](float) { return app.frame(1.0f / 60.0f) && ++frames < 120; });
+  EXPECT_EQ(frames, 120);
+  EXPECT_EQ(app.finish(), 0);
+}

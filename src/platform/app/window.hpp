@@ -94,6 +94,10 @@ class Window {
   int framebuffer_height() const { return fb_h_; }
   SafeInsets safe_insets() const { return insets_; }
 
+  // Asks for a new window size (screen units); waits briefly for the system to apply it.
+  // Returns whether the framebuffer now has the asked size.
+  bool resize(int width, int height);
+
   bool fullscreen() const { return fullscreen_; }
   void set_fullscreen(bool on);
   void toggle_fullscreen() { set_fullscreen(!fullscreen_); }

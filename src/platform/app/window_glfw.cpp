@@ -283,6 +283,22 @@ bool Window::should_close() const { return glfwWindowShouldClose(static_cast<GLF
 void Window::request_close() { glfwSetWindowShouldClose(static_cast<GLFWwindow*>(handle_), GLFW_TRUE); }
 void Window::swap() { glfwSwapBuffers(static_cast<GLFWwindow*>(handle_)); }
 
+bool Window::resize(int width, int height) {
+  auto* gw = static_cast<GLFWwindow*>(handle_);
+  glfwSetWindowSize(gw, std::max(width, 1), std::max(height, 1));
+#ifndef __EMSCRIPTEN__
+  // The window system applies it asynchronously; a test or a tool wants it done.
+  for (int i = 0; i < 50; ++i) {
+    glfwWaitEventsTimeout(0.01);
+    int w = 0, h = 0;
+    glfwGetWindowSize(gw, &w, &h);
+    if (w == width && h == height) break;
+  }
+#endif
+  refresh_sizes();
+  return win_w_ == width && win_h_ == height;
+}
+
 void Window::set_vsync(bool on) {
   vsync_ = on;
 #ifndef __EMSCRIPTEN__

@@ -51,6 +51,9 @@ struct Manifold {
   ManifoldPoint pts[4];
 };
 
+// Keeps at most four of n candidate points (the deepest, then those spanning the largest area).
+void reduce_points(const ManifoldPoint* in, int n, const Vec3& normal, Manifold& m);
+
 // World bounds of a convex shape.
 Aabb geom_bounds(const Geom& g);
 Aabb tri_bounds(const Tri& t);

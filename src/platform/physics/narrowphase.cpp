@@ -55,53 +55,6 @@ void clip(const Poly& in, const Vec3& pn, float pd, Poly& out) {
 
 // --- manifold building ------------------------------------------------------------------------
 
-// Chooses at most four of the candidate points: the deepest, the farthest from it, then the two
-// that span the largest area, so a box keeps its corners as its supports.
-void reduce(const ManifoldPoint* in, int n, const Vec3& normal, Manifold& m) {
-  m.normal = normal;
-  if (n <= 4) {
-    m.count = n;
-    for (int i = 0; i < n; ++i) m.pts[i] = in[i];
-    return;
-  }
-  int i0 = 0;
-  for (int i = 1; i < n; ++i)
-    if (in[i].separation < in[i0].separation) i0 = i;
-  int i1 = -1;
-  float best = -1;
-  for (int i = 0; i < n; ++i) {
-    if (i == i0) continue;
-    const float d = (in[i].point - in[i0].point).length_sq();
-    if (d > best) best = d, i1 = i;
-  }
-  int i2 = -1;
-  best = -1;
-  float orient = 1;
-  const Vec3 e = in[i1].point - in[i0].point;
-  for (int i = 0; i < n; ++i) {
-    if (i == i0 || i == i1) continue;
-    const float a = dot(cross(e, in[i].point - in[i0].point), normal);
-    if (std::fabs(a) > best) best = std::fabs(a), i2 = i, orient = sgn(a);
-  }
-  int i3 = -1;
-  best = -1e30f;
-  const Vec3& p0 = in[i0].point;
-  const Vec3& p1 = in[i1].point;
-  const Vec3& p2 = in[i2].point;
-  for (int i = 0; i < n; ++i) {
-    if (i == i0 || i == i1 || i == i2) continue;
-    const Vec3& p = in[i].point;
-    const float a = orient * dot(cross(p1 - p0, p - p0), normal);
-    const float b = orient * dot(cross(p2 - p1, p - p1), normal);
-    const float c = orient * dot(cross(p0 - p2, p - p2), normal);
-    const float outside = -std::min(a, std::min(b, c));
-    if (outside > best) best = outside, i3 = i;
-  }
-  m.count = 0;
-  for (int idx : {i0, i1, i2, i3})
-    if (idx >= 0) m.pts[m.count++] = in[idx];
-}
-
 // Points of `poly` (on the incident surface) within `margin` of the reference plane through
 // `plane_point` with normal `n` (pointing from the reference toward the incident shape).
 int keep_near_plane(const Poly& poly, const Vec3& n, const Vec3& plane_point, float margin, ManifoldPoint* out) {
@@ -222,7 +175,7 @@ bool box_box(const Geom& A, const Geom& B, float margin, Manifold& m) {
   ManifoldPoint pts[12];
   const int k = clip_to_box_face(ref, i, n, face, margin, pts);
   if (k == 0) return false;
-  reduce(pts, k, ref_is_a ? n : -n, m);
+  reduce_points(pts, k, ref_is_a ? n : -n, m);
   return true;
 }
 
@@ -328,7 +281,7 @@ bool box_tri_face_manifold(const Geom& A, const Tri& t, const TriAxes& ax, float
   ManifoldPoint pts[12];
   const int k = keep_near_plane(a, ax.n_face, t.a, margin, pts);
   if (k == 0) return false;
-  reduce(pts, k, -ax.n_face, m);
+  reduce_points(pts, k, -ax.n_face, m);
   return true;
 }
 
@@ -347,7 +300,7 @@ bool box_triangle(const Geom& A, const Tri& t, float margin, Manifold& m) {
     ManifoldPoint pts[12];
     const int k = clip_to_box_face(A, ax.best_i, ax.best_axis, tri, margin, pts);
     if (k == 0) return false;
-    reduce(pts, k, ax.best_axis, m);
+    reduce_points(pts, k, ax.best_axis, m);
     return true;
   }
   if (ax.best_kind == 2) {
@@ -588,6 +541,53 @@ int rounded_vs(const Geom& A, const Geom& B, float margin, Manifold* out) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+// Chooses at most four of the candidate points: the deepest, the farthest from it, then the two
+// that span the largest area, so a box keeps its corners as its supports.
+void reduce_points(const ManifoldPoint* in, int n, const Vec3& normal, Manifold& m) {
+  m.normal = normal;
+  if (n <= 4) {
+    m.count = n;
+    for (int i = 0; i < n; ++i) m.pts[i] = in[i];
+    return;
+  }
+  int i0 = 0;
+  for (int i = 1; i < n; ++i)
+    if (in[i].separation < in[i0].separation) i0 = i;
+  int i1 = -1;
+  float best = -1;
+  for (int i = 0; i < n; ++i) {
+    if (i == i0) continue;
+    const float d = (in[i].point - in[i0].point).length_sq();
+    if (d > best) best = d, i1 = i;
+  }
+  int i2 = -1;
+  best = -1;
+  float orient = 1;
+  const Vec3 e = in[i1].point - in[i0].point;
+  for (int i = 0; i < n; ++i) {
+    if (i == i0 || i == i1) continue;
+    const float a = dot(cross(e, in[i].point - in[i0].point), normal);
+    if (std::fabs(a) > best) best = std::fabs(a), i2 = i, orient = sgn(a);
+  }
+  int i3 = -1;
+  best = -1e30f;
+  const Vec3& p0 = in[i0].point;
+  const Vec3& p1 = in[i1].point;
+  const Vec3& p2 = in[i2].point;
+  for (int i = 0; i < n; ++i) {
+    if (i == i0 || i == i1 || i == i2) continue;
+    const Vec3& p = in[i].point;
+    const float a = orient * dot(cross(p1 - p0, p - p0), normal);
+    const float b = orient * dot(cross(p2 - p1, p - p1), normal);
+    const float c = orient * dot(cross(p0 - p2, p - p2), normal);
+    const float outside = -std::min(a, std::min(b, c));
+    if (outside > best) best = outside, i3 = i;
+  }
+  m.count = 0;
+  for (int idx : {i0, i1, i2, i3})
+    if (idx >= 0) m.pts[m.count++] = in[idx];
+}
 
 Mat3 Mat3::from_quat(const Quat& q) {
   const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;

@@ -207,7 +207,9 @@ class Rigidbody : public Component {
 
   PhysicsWorld* world_ = nullptr;
   uint64_t physics_serial_ = 0;
+  int solver_index_ = 0;
   bool kinematic_ = false;
+  bool bad_state_logged_ = false;
   bool com_set_ = false;
   bool inertia_set_ = false;
   Vec3 com_user_{};
@@ -270,7 +272,7 @@ class PhysicsWorld : public PhysicsStepper {
   // Settings
   Vec3 gravity{0, -9.81f, 0};   // (m/s²)
   int substeps = 4;             // solver sub-steps per step
-  int velocity_iterations = 2;  // per sub-step
+  int velocity_iterations = 1;  // per sub-step
   int relax_iterations = 1;     // per sub-step, without position bias
   float contact_hertz = 30.0f;  // stiffness of the push-out of penetrations (Hz)
   float contact_damping_ratio = 10.0f;

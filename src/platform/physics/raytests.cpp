@@ -116,11 +116,14 @@ bool ray_triangle(const Tri& tri, const Vec3& o, const Vec3& d, float max_t, flo
   if (std::fabs(det) < 1e-12f) return false;
   const float inv = 1.0f / det;
   const Vec3 s = o - tri.a;
+  // A hair of overlap along the edges, so that a ray through an edge shared by two triangles
+  // finds at least one of them.
+  constexpr float kEdge = 1e-6f;
   const float u = dot(s, p) * inv;
-  if (u < 0 || u > 1) return false;
+  if (u < -kEdge || u > 1 + kEdge) return false;
   const Vec3 q = cross(s, e1);
   const float v = dot(d, q) * inv;
-  if (v < 0 || u + v > 1) return false;
+  if (v < -kEdge || u + v > 1 + kEdge) return false;
   const float th = dot(e2, q) * inv;
   if (th < 0 || th > max_t) return false;
   t = th;

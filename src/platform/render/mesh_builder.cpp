@@ -1,6 +1,7 @@
 #include "platform/render/mesh_builder.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace plat {
@@ -15,7 +16,52 @@ float det3(const Mat4& m) {
 
 Vec3 face_normal(const Vec3& a, const Vec3& b, const Vec3& c) { return cross(b - a, c - a).normalized(); }
 
+float cross2(const Vec2& o, const Vec2& a, const Vec2& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
 }  // namespace
+
+std::vector<std::array<uint32_t, 3>> triangulate_polygon(const std::vector<Vec2>& poly) {
+  // Ear clipping: fine for the few dozen points of a car's side or a building's footprint.
+  std::vector<std::array<uint32_t, 3>> out;
+  const std::size_t n = poly.size();
+  if (n < 3) return out;
+  float area = 0;
+  for (std::size_t i = 0; i < n; ++i) area += poly[i].x * poly[(i + 1) % n].y - poly[(i + 1) % n].x * poly[i].y;
+  const bool ccw = area > 0;
+  std::vector<uint32_t> idx(n);
+  for (std::size_t i = 0; i < n; ++i) idx[i] = uint32_t(i);
+  auto convex = [&](uint32_t a, uint32_t b, uint32_t c) {
+    const float k = cross2(poly[a], poly[b], poly[c]);
+    return ccw ? k > 1e-9f : k < -1e-9f;
+  };
+  auto inside = [&](const Vec2& p, uint32_t a, uint32_t b, uint32_t c) {
+    const float d1 = cross2(poly[a], poly[b], p), d2 = cross2(poly[b], poly[c], p), d3 = cross2(poly[c], poly[a], p);
+    const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(neg && pos);
+  };
+  std::size_t guard = 0;
+  while (idx.size() > 3 && guard++ < n * n) {
+    bool clipped = false;
+    for (std::size_t i = 0; i < idx.size(); ++i) {
+      const uint32_t a = idx[(i + idx.size() - 1) % idx.size()], b = idx[i], c = idx[(i + 1) % idx.size()];
+      if (!convex(a, b, c)) continue;
+      bool ear = true;
+      for (uint32_t k : idx)
+        if (k != a && k != b && k != c && inside(poly[k], a, b, c)) {
+          ear = false;
+          break;
+        }
+      if (!ear) continue;
+      out.push_back({a, b, c});
+      idx.erase(idx.begin() + std::ptrdiff_t(i));
+      clipped = true;
+      break;
+    }
+    if (!clipped) break;  // degenerate input: leave the rest open rather than loop
+  }
+  if (idx.size() == 3) out.push_back({idx[0], idx[1], idx[2]});
+  return out;
+}
 
 MeshBuilder::MeshBuilder(int slots) : slots_(std::size_t(std::max(slots, 1))), stack_{Mat4::identity()} {}
 
@@ -208,27 +254,35 @@ void MeshBuilder::extrude_profile(const std::vector<Vec2>& profile, float half_w
   if (n < 3) return;
   if (top_half_width < 0) top_half_width = half_width;
   float y0 = profile[0].y, y1 = profile[0].y;
-  Vec2 centroid{0, 0};
   for (const Vec2& p : profile) {
     y0 = std::min(y0, p.y);
     y1 = std::max(y1, p.y);
-    centroid += p;
   }
-  centroid = centroid / float(n);
   auto hw = [&](float y) { return y1 > y0 ? lerp(half_width, top_half_width, (y - y0) / (y1 - y0)) : half_width; };
   auto side = [&](const Vec2& p, float sign) { return Vec3{sign * hw(p.y), p.y, p.x}; };
-  const Vec3 cr{hw(centroid.y), centroid.y, centroid.x}, cl{-hw(centroid.y), centroid.y, centroid.x};
+  float area = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    area += profile[i].x * profile[(i + 1) % n].y - profile[(i + 1) % n].x * profile[i].y;
+  // Caps: the profile's triangles, wound to face +x on the right and -x on the left.
+  for (const auto& t : triangulate_polygon(profile)) {
+    Vec3 a = side(profile[t[0]], 1), b = side(profile[t[1]], 1), c = side(profile[t[2]], 1);
+    if (face_normal(a, b, c).x < 0) std::swap(b, c);
+    tri(a, b, c);
+    Vec3 la = side(profile[t[0]], -1), lb = side(profile[t[1]], -1), lc = side(profile[t[2]], -1);
+    if (face_normal(la, lb, lc).x > 0) std::swap(lb, lc);
+    tri(la, lb, lc);
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const Vec2& a = profile[i];
     const Vec2& b = profile[(i + 1) % n];
-    tri(cr, side(a, 1), side(b, 1));   // +x cap: the profile is clockwise seen from +x
-    tri(cl, side(b, -1), side(a, -1)); // -x cap, seen from -x
-    // The band between the caps along this edge, turned to face away from the centroid.
+    // The band between the caps along this edge, turned to face out.
     Vec3 q0 = side(a, -1), q1 = side(a, 1), q2 = side(b, 1), q3 = side(b, -1);
-    const Vec3 mid = (q0 + q1 + q2 + q3) * 0.25f;
-    const Vec3 out = mid - Vec3{0, centroid.y, centroid.x};
+    // Outward is to the left of travel round a clockwise profile, to the right of a
+    // counter-clockwise one (profile x is z, profile y is y).
+    const Vec2 d = b - a;
+    const Vec3 out = area < 0 ? Vec3{0, d.x, -d.y} : Vec3{0, -d.x, d.y};
     Vec3 nn = face_normal(q0, q1, q2);
-    if (dot(Vec3{0, nn.y, nn.z}, Vec3{0, out.y, out.z}) < 0) {
+    if (dot(nn, out) < 0) {
       std::swap(q0, q1);
       std::swap(q2, q3);
     }

@@ -13,6 +13,7 @@
 //   1 / uv_per_metre metres (bricks, windows, asphalt keep their scale on any size of face).
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@
 #include "platform/render/mat4.hpp"
 
 namespace plat {
+
+// Triangles of a simple polygon (either winding), as index triples into it.
+std::vector<std::array<uint32_t, 3>> triangulate_polygon(const std::vector<Vec2>& polygon);
 
 class MeshBuilder {
  public:
@@ -54,7 +58,7 @@ class MeshBuilder {
   void lathe(const std::vector<Vec2>& profile, int segments, const Vec3& base = {});
   // A side profile of (z, y) points, clockwise seen from +X, extruded across x from -half_width
   // to +half_width; `top_half_width` narrows it toward the profile's top (a car's greenhouse).
-  // The profile must be star-shaped around its centroid (caps are fans from it).
+  // Any simple polygon will do (arches cut into a car's sides, say).
   void extrude_profile(const std::vector<Vec2>& profile, float half_width, float top_half_width = -1);
   // A footprint of (x, z) points, clockwise seen from above, raised from y0 to y1.
   void prism(const std::vector<Vec2>& footprint, float y0, float y1, bool cap_bottom = false);

@@ -37,6 +37,23 @@ UiBatch& UiPainter::batch_for(const Texture* tex, const std::shared_ptr<Texture>
   return out_.batches.back();
 }
 
+void UiPainter::set_transform(float ox, float oy, float degrees, float scale) {
+  xf_on_ = true;
+  xf_x_ = ox;
+  xf_y_ = oy;
+  // Clockwise on a y-up screen is a negative angle in the usual sense.
+  xf_c_ = std::cos(-degrees * kDeg2Rad);
+  xf_s_ = std::sin(-degrees * kDeg2Rad);
+  xf_k_ = scale;
+}
+
+void UiPainter::place(UiVertex& v) const {
+  if (!xf_on_) return;
+  const float dx = (v.x - xf_x_) * xf_k_, dy = (v.y - xf_y_) * xf_k_;
+  v.x = xf_x_ + dx * xf_c_ - dy * xf_s_;
+  v.y = xf_y_ + dx * xf_s_ + dy * xf_c_;
+}
+
 void UiPainter::quad(const UiRect& r, float u0, float v0, float u1, float v1, const Color& c, UiMode mode, float radius,
                      const float fill[4], const std::shared_ptr<Texture>& tex, float pad) {
   if (!(r.w > 0) || !(r.h > 0) || c.a <= 0) return;
@@ -61,6 +78,7 @@ void UiPainter::quad(const UiRect& r, float u0, float v0, float u1, float v1, co
     v.shape[2] = std::max(radius, 0.0f);
     v.shape[3] = float(int(mode));
     for (int k = 0; k < 4; ++k) v.fill[k] = fill ? fill[k] : 0.0f;
+    place(v);
     out_.vertices.push_back(v);
   }
   ++b.quad_count;
@@ -106,6 +124,15 @@ void UiPainter::image(const UiRect& r, const Color& c, const std::shared_ptr<Tex
   quad(r, 0, 0, 1, 1, c, UiMode::texture, radius, f, tex, 0.0f);
 }
 
+void UiPainter::radial(const UiRect& r, const Color& c, float radius, float amount, int origin, bool clockwise,
+                       const std::shared_ptr<Texture>& tex) {
+  amount = clamp01(std::isfinite(amount) ? amount : 0.0f);
+  if (amount <= 0) return;
+  const float f[4] = {float(int(UiFill::radial)), amount, float(((origin % 4) + 4) % 4), clockwise ? 0.0f : 1.0f};
+  if (tex) quad(r, 0, 0, 1, 1, c, UiMode::texture, radius, f, tex, 0.0f);
+  else quad(r, 0, 0, 1, 1, c, UiMode::panel, radius, f, nullptr);
+}
+
 void UiPainter::glyph_quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                            const Color& c, float softness) {
   UiBatch& b = batch_for(nullptr, nullptr);
@@ -121,6 +148,7 @@ void UiPainter::glyph_quad(float x0, float y0, float x1, float y1, float u0, flo
     v.rgba = rgba;
     v.shape[3] = float(int(UiMode::text));
     v.fill[3] = softness;
+    place(v);
     out_.vertices.push_back(v);
   }
   ++b.quad_count;
@@ -164,6 +192,16 @@ float UiPainter::text(std::string_view utf8, const UiRect& box, const Color& c, 
   for (const GlyphQuad& q : lay.quads)
     glyph_quad(bx + q.x0, by + q.y0, bx + q.x1, by + q.y1, q.u0, q.v0, q.u1, q.v1, c, 0.0f);
   return ts.size;
+}
+
+bool UiPainter::has_symbol(std::string_view name) {
+  static constexpr std::string_view names[] = {
+      "padlock", "coin", "silver", "gold", "pause", "video", "camera", "pedal", "accelerator", "brake", "handbrake",
+      "steer_left", "arrow_left", "steer_right", "arrow_right", "arrow_up", "arrow_down", "star", "check", "cross",
+      "close", "dot", "circle"};
+  for (std::string_view n : names)
+    if (n == name) return true;
+  return false;
 }
 
 bool UiPainter::symbol(std::string_view name, const UiRect& r, const Color& c) {

@@ -27,7 +27,8 @@ struct UiVertex {
   uint32_t rgba;       // bytes r, g, b, a in memory order
   float lx, ly;        // px from the shape's centre
   float shape[4];      // half width, half height, corner radius, mode
-  float fill[4];       // method, amount, reverse, softness or ring width
+  float fill[4];       // method, amount, reverse (radial: origin quarter turns), softness / ring
+                       // width (radial: 1 for counter-clockwise)
 };
 
 enum class UiMode { panel = 0, text = 1, texture = 2, ring = 3 };
@@ -87,9 +88,19 @@ class UiPainter {
   // A named built-in symbol drawn from shapes, tinted by c; false (and nothing drawn) when the
   // name is not one of them. See ui_paint.cpp for the list.
   bool symbol(std::string_view name, const UiRect& r, const Color& c);
+  static bool has_symbol(std::string_view name);
+
+  // A radial fill starting `origin_quarters` quarter turns clockwise from twelve o'clock and
+  // sweeping clockwise (or counter-clockwise).
+  void radial(const UiRect& r, const Color& c, float radius, float amount, int origin_quarters, bool clockwise,
+              const std::shared_ptr<Texture>& tex = nullptr);
 
   // Scissor for what follows (w = 0: none).
   void set_clip(const UiRect& clip) { clip_ = clip; }
+  // Rotates (degrees, clockwise positive) and scales what follows about `origin`, px: the
+  // pressed tilt of a button and everything on it.
+  void set_transform(float origin_x, float origin_y, float degrees, float scale);
+  void clear_transform() { xf_on_ = false; }
 
  private:
   void quad(const UiRect& r, float u0, float v0, float u1, float v1, const Color& c, UiMode mode, float radius,
@@ -97,8 +108,11 @@ class UiPainter {
   void glyph_quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c,
                   float softness);
   UiBatch& batch_for(const Texture* tex, const std::shared_ptr<Texture>& ref);
+  void place(UiVertex& v) const;
   UiFrame& out_;
   UiRect clip_{};
+  bool xf_on_ = false;
+  float xf_x_ = 0, xf_y_ = 0, xf_c_ = 1, xf_s_ = 0, xf_k_ = 1;
 };
 
 }  // namespace plat

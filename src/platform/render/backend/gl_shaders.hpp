@@ -252,7 +252,7 @@ void main() {
     vec2 q = abs(v_local) - half_size + r;
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
     float aa = max(fwidth(d), 0.5);
-    c.a *= 1.0 - smoothstep(-aa, aa, d + v_fill.w * 0.0);
+    c.a *= 1.0 - smoothstep(-aa, aa, d);
     if (mode == 3) {
       // A ring: the band between the rim and rim minus thickness (v_fill.w).
       float inner = d + v_fill.w;
@@ -270,10 +270,11 @@ void main() {
       float y = v_fill.z > 0.5 ? 1.0 - t.y : t.y;
       if (y > amount) discard;
     } else {
-      // Radial from the top, clockwise.
+      // Radial: the angle clockwise from twelve o'clock, turned to start at the origin quarter.
       float a = atan(v_local.x, v_local.y);
       float f = a < 0.0 ? (a + 2.0 * PI) / (2.0 * PI) : a / (2.0 * PI);
-      if (v_fill.z > 0.5) f = 1.0 - f;
+      f = fract(f - v_fill.z * 0.25 + 1.0);
+      if (v_fill.w > 0.5) f = fract(1.0 - f);
       if (f > amount) discard;
     }
   }
