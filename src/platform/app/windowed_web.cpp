@@ -4,6 +4,7 @@
 
 #include "platform/app/app.hpp"
 #include "platform/app/loop.hpp"
+#include "platform/app/web_page.hpp"
 #include "platform/app/windowed.hpp"
 #include "platform/prefs/prefs.hpp"
 
@@ -35,16 +36,12 @@ int run_windowed(const AppOptions& options) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void slipangle_store_ready() {
   using namespace plat;
+  const std::string store = g_options.prefs_path.empty() ? PrefStore::default_path() : g_options.prefs_path;
+  web::recover_store(store);
   g_app = std::make_unique<App>(g_options);
   if (g_app->start() != 0) return;
   // Every save goes on to IndexedDB; the browser may close the tab at any moment after it.
-  g_app->prefs().set_on_saved([] {
-    EM_ASM({
-      FS.syncfs(false, function(err) {
-        if (err) console.warn('slipangle: could not store progress', err);
-      });
-    });
-  });
+  web::attach_page(*g_app, store);
   run_main_loop([](float dt) {
     if (!g_app->frame(dt)) {
       g_app->finish();
