@@ -228,11 +228,30 @@ TEST(VehicleInWorld, VisibleWheelsSpinFasterThanTheSimulatedOnesAndCalipersSteer
   w.vehicle->steering = 0.5f;
   w.simulate(0.7f);
   const WheelState& s = w.vehicle->wheel(kFrontLeft);
-  const Quat expect_wheel = Quat::euler(s.angle * 157.29578f, s.steer_angle, 0);
+  const Quat expect_wheel = Quat::euler(s.visible_spin, s.steer_angle, 0);
   EXPECT_LT(angle_between(wheel.local_rotation(), expect_wheel), 0.01f);
-  EXPECT_LT(angle_between(caliper.local_rotation(), Quat::euler(0, s.caliper_angle, 0)), 0.01f);
   EXPECT_NEAR(wheel.local_position().y, s.anchor.y - s.suspension_length, 1e-5f);
   EXPECT_GT(s.steer_angle, s.caliper_angle) << "the calipers trail the wheel";
+  // The visible wheel turns 157.29578 degrees for every simulated radian, smoothly across the
+  // simulated angle's wrap at a full turn.
+  float sim = 0, vis = 0, biggest_jump = 0;
+  float last_sim = s.angle, last_vis = s.visible_spin;
+  for (int i = 0; i < 120; ++i) {
+    w.engine.tick(kStep);
+    const WheelState& n = w.vehicle->wheel(kFrontLeft);
+    float ds = n.angle - last_sim, dv = n.visible_spin - last_vis;
+    if (ds < -kPi) ds += 2 * kPi;
+    if (dv < -180) dv += 360;
+    sim += ds;
+    vis += dv;
+    biggest_jump = std::max(biggest_jump, std::fabs(dv));
+    last_sim = n.angle;
+    last_vis = n.visible_spin;
+  }
+  ASSERT_GT(sim, 4 * kPi) << "turned at least twice";
+  EXPECT_NEAR(vis / sim, 157.29578f, 0.05f);
+  EXPECT_LT(biggest_jump, 90.0f);
+  EXPECT_LT(angle_between(caliper.local_rotation(), Quat::euler(0, s.caliper_angle, 0)), 0.01f);
 }
 
 TEST(VehicleInWorld, DrivesOnATriangleMeshTrack) {

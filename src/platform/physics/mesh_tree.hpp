@@ -6,6 +6,7 @@
 // Queries walk the tree with a small fixed stack and never allocate.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -56,8 +57,11 @@ void MeshTree::build(const CollisionMesh& mesh, Transform&& transform) {
   for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
     const uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
     if (a >= nv || b >= nv || c >= nv) continue;  // checked by the caller, which logs
-    tris.push_back({transform(mesh.vertices[a]), transform(mesh.vertices[b]), transform(mesh.vertices[c]),
-                    static_cast<uint32_t>(i / 3)});
+    const Tri t{transform(mesh.vertices[a]), transform(mesh.vertices[b]), transform(mesh.vertices[c]),
+                static_cast<uint32_t>(i / 3)};
+    bool ok = true;
+    for (const Vec3& p : {t.a, t.b, t.c}) ok = ok && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    if (ok) tris.push_back(t);
   }
   build_from(std::move(tris));
 }

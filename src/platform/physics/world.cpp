@@ -28,6 +28,9 @@ namespace {
 
 using Shape = Collider::Shape;
 
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+
 struct Soft {
   float bias_rate = 0, mass_scale = 1, impulse_scale = 0;
 };
@@ -230,7 +233,11 @@ struct PhysicsWorld::Impl {
   void ensure_tree() {
     if (!tree_dirty && !refit_needed) return;
     static_boxes.resize(static_recs.size());
-    for (std::size_t i = 0; i < static_recs.size(); ++i) static_boxes[i] = recs[static_recs[i]].aabb;
+    for (std::size_t i = 0; i < static_recs.size(); ++i) {
+      // A non-finite bound would break the tree's ordering: such a collider is parked at the origin.
+      const Aabb& b = recs[static_recs[i]].aabb;
+      static_boxes[i] = finite(b.min) && finite(b.max) ? b : Aabb{};
+    }
     if (tree_dirty)
       static_tree.build(static_boxes);
     else
@@ -477,6 +484,10 @@ struct PhysicsWorld::Impl {
     std::size_t bad = 0;
     for (uint32_t i : mesh.indices)
       if (i >= mesh.vertices.size()) ++bad;
+    std::size_t odd = 0;
+    for (const Vec3& v : mesh.vertices)
+      if (!finite(v)) ++odd;
+    if (odd) log_error("physics: mesh of '" + o.name + "' has " + std::to_string(odd) + " non-finite vertices; their triangles are skipped");
     if (bad || mesh.indices.size() % 3 != 0)
       log_error("physics: mesh of '" + o.name + "' has " + std::to_string(bad) + " indices out of range and " +
                 std::to_string(mesh.indices.size() % 3) + " left over; those triangles are skipped");
@@ -736,6 +747,19 @@ void PhysicsWorld::step(float dt) {
     b.q = rb.object().rotation();
     b.com_local = rb.center_of_mass();
     b.com = pos + b.q * b.com_local;
+    if (!finite(b.com) || !finite(b.q)) {
+      // A broken pose (from game code or content) must not spread through the world: the body
+      // is held still until something sets a sane pose.
+      if (!rb.bad_state_logged_) log_error("physics: '" + rb.object().name + "' has a non-finite pose; it is held still");
+      rb.bad_state_logged_ = true;
+      b.dynamic = false;
+      b.com = {};
+      b.q = {};
+    } else if (!finite(rb.velocity) || !finite(rb.angular_velocity)) {
+      if (!rb.bad_state_logged_) log_error("physics: '" + rb.object().name + "' had a non-finite velocity; it was stopped");
+      rb.bad_state_logged_ = true;
+      rb.velocity = rb.angular_velocity = {};
+    }
     if (!b.dynamic) {
       b.inv_mass = 0;
       b.inv_i = Mat3::diagonal({0, 0, 0});

@@ -369,8 +369,11 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
   }
 
   for (auto& w : wheels_) {
-    w.angle = std::fmod(w.angle + w.angular_velocity * dt, kTwoPi);
+    const float turn = w.angular_velocity * dt;
+    w.angle = std::fmod(w.angle + turn, kTwoPi);
     if (w.angle < 0) w.angle += kTwoPi;
+    w.visible_spin = std::fmod(w.visible_spin + visible_spin_degrees(turn), 360.0f);
+    if (w.visible_spin < 0) w.visible_spin += 360.0f;
   }
 
   // Slide damper (see AssistSettings): resist the body turning relative to its travel.

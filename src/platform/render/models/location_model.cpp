@@ -499,7 +499,11 @@ void cherry(MeshBuilder& b, Vec3 at, Rng& r) {
 
 // --- walls -----------------------------------------------------------------------------------------
 
-void wall_line(MeshBuilder& b, const std::vector<Vec2>& line, bool closed, WallKind kind, const Style& s, Rng& r) {
+// Draws the wall along `line`, leaving out pieces that come closer than `min_clear` to the
+// course's centre line (where an offset line folds over itself at a tight bend).
+void wall_line(MeshBuilder& b, const std::vector<Vec2>& line, bool closed, WallKind kind, const Style& s, Rng& r,
+               const std::vector<Vec2>& centre, bool centre_closed, float min_clear,
+               std::vector<LocationKit::WallPiece>& pieces) {
   const std::size_t n = line.size();
   const std::size_t segs = closed ? n : n - 1;
   for (std::size_t i = 0; i < segs; ++i) {
@@ -507,6 +511,11 @@ void wall_line(MeshBuilder& b, const std::vector<Vec2>& line, bool closed, WallK
     const Vec2 d = c - a;
     const float len = d.length();
     if (len < 1e-3f) continue;
+    const float half_thick = kind == WallKind::berm ? 1.6f : 0.5f;
+    const float nearest = std::min({dist_to_line(a, centre, centre_closed), dist_to_line(c, centre, centre_closed),
+                                    dist_to_line((a + c) * 0.5f, centre, centre_closed)});
+    if (nearest < min_clear + half_thick) continue;
+    pieces.push_back({{a.x, 0, a.y}, {c.x, 0, c.y}});
     const Vec2 mid = (a + c) * 0.5f;
     b.push(Vec3{mid.x, 0, mid.y}, yaw_to(d));
     switch (kind) {
@@ -626,7 +635,8 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
   const float w = std::max(road_width, 2.0f);
   const std::vector<Vec2> centre = resample(centre_in, 4.0f, closed);
   const float kerb_w = 1.0f;
-  const float wall_off = w * 0.5f + kerb_w + 2.5f;
+  // Sand berms are wide at the foot: they stand further out to leave the same run-off.
+  const float wall_off = w * 0.5f + kerb_w + 2.5f + (s.wall == WallKind::berm ? 1.5f : 0.0f);
 
   // Extent of the course, for the ground and the skyline.
   Vec2 lo = centre[0], hi = centre[0];
@@ -696,14 +706,15 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
     MeshBuilder b(3);
     const auto lw = resample(offset_line(centre, -wall_off, closed), 3.0f, closed);
     const auto rw = resample(offset_line(centre, wall_off, closed), 3.0f, closed);
-    wall_line(b, lw, closed, s.wall, s, rng);
-    wall_line(b, rw, closed, s.wall, s, rng);
-    kit.left_wall = lift(lw, 0);
-    kit.right_wall = lift(rw, 0);
+    // A piece may come no nearer the centre line than the kerb's outer edge plus a metre.
+    const float min_clear = w * 0.5f + kerb_w + 1.0f;
+    wall_line(b, lw, closed, s.wall, s, rng, centre, closed, min_clear, kit.wall_pieces);
+    wall_line(b, rw, closed, s.wall, s, rng, centre, closed, min_clear, kit.wall_pieces);
     kit.wall_height = s.wall == WallKind::berm ? 1.1f : s.wall == WallKind::stone ? 1.3f : s.wall == WallKind::hedge ? 1.2f : 1.0f;
     kit.wall_thickness = s.wall == WallKind::berm ? 3.2f : s.wall == WallKind::hedge ? 1.0f : 0.5f;
     kit.walls.mesh = b.build(std::string(location_name(loc)) + " walls");
     kit.walls.materials = wall_materials(s.wall, s);
+    while (kit.walls.materials.size() < kit.walls.mesh->submesh_count()) kit.walls.materials.push_back(kit.walls.materials.back());
     for (auto& m : kit.walls.materials)
       if (s.night && m->shader == "lit") m->set_color("_EmissionColor", hex(0x101218));
   }

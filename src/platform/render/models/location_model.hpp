@@ -45,9 +45,15 @@ struct LocationKit {
   std::shared_ptr<SkyProfile> sky;
   float time_of_day = 12;  // hours, for the sky component
   float sun_heading = 30;  // degrees
-  // Wall centre lines (world, y = 0) on the left and right of the direction of travel, and the
-  // road's outer edges (where the kerbs end).
-  std::vector<Vec3> left_wall, right_wall, left_edge, right_edge;
+  // Every wall piece as drawn: the two ends of its centre line (world, y = 0). Pieces that
+  // would cut into the course at a tight bend are left out, here as in the mesh, so a collider
+  // per piece stands exactly where a wall is seen.
+  struct WallPiece {
+    Vec3 a, b;
+  };
+  std::vector<WallPiece> wall_pieces;
+  // The road's outer edges, where the kerbs end, left and right of the direction of travel.
+  std::vector<Vec3> left_edge, right_edge;
   float wall_height = 1;       // m
   float wall_thickness = 0.4f; // m
 };
