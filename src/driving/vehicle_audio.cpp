@@ -133,6 +133,10 @@ void VehicleAudio1::on_enable() {
 }
 
 void VehicleAudio1::on_disable() {
+  // The car falls silent with its sound component, not just deaf to impacts.
+  for (auto& s : engine_)
+    if (s) s->stop();
+  if (skid_) skid_->stop();
   if (plat::Vehicle* v = subscribed_to_.get()) v->unsubscribe_impact(impact_token_);
   subscribed_to_ = {};
   impact_token_ = 0;
@@ -166,6 +170,13 @@ void VehicleAudio1::update() {
     if (!s->is_playing() && s->is_live()) s->play();
   }
   feed_rev_counter(*v);
+  if (engine().time().time_scale <= 0) {
+    // Paused: the car stands still, and so does its noise (the menu's own sounds go on).
+    for (auto& s : engine_)
+      if (s) s->volume = 0;
+    if (skid_) skid_->volume = 0;
+    return;
+  }
   drive_engine(*v, dt);
   skid_mute_rule(*v);
   drive_skid(*v, dt);
@@ -192,8 +203,8 @@ void VehicleAudio1::drive_engine(const plat::Vehicle& v, float dt) {
   const float high = smoothstep(highLayerFrom, highLayerTo, revs);
   const float level =
       engineVolume * (engineIdleVolume + (1 - engineIdleVolume) * plat::clamp01(0.55f * load_ + 0.6f * revs));
-  const float gains[3] = {level * (1 - load_) * (1 - 0.7f * high), level * load_ * (1 - 0.5f * high),
-                          level * high * (0.5f + 0.5f * load_)};
+  const float gains[3] = {level * (1 - load_) * (1 - 0.7f * high), level * load_ * (1 - 0.35f * high),
+                          level * high * (0.35f + 0.35f * load_)};
   const float pitch = std::clamp(sound_rpm_ / engineReferenceRpm, engineMinPitch, engineMaxPitch);
   for (int i = 0; i < 3; ++i)
     if (plat::AudioSource* s = engine_[i].get()) {

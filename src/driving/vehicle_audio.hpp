@@ -73,7 +73,7 @@ class VehicleAudio1 : public plat::Component {
   // --- engine ---
   std::shared_ptr<plat::AudioClip> engineCoastClip, engineDriveClip, engineHighClip;  // null: the synthesised ones
   float engineReferenceRpm = 3000;  // engine speed the clips sound at pitch 1 (rpm)
-  float engineVolume = 0.7f;        // 0..1 at full load and revs
+  float engineVolume = 0.45f;       // 0..1 at full load and revs; headroom for dumps and impacts
   float engineIdleVolume = 0.35f;   // fraction of engineVolume at idle with the throttle shut
   float engineMinPitch = 0.2f, engineMaxPitch = 3.0f;
   float loadSmoothing = 8;          // 1/s: how fast the heard load follows the throttle
@@ -90,7 +90,7 @@ class VehicleAudio1 : public plat::Component {
   float turboDumpMinRpm = 3500;         // rpm
   float turboDumpMinInterval = 0.8f;    // s between dumps
   float turboDumpMinThrottleTime = 0.5f;  // s the throttle must have been held
-  float turboDumpVolume = 0.8f;
+  float turboDumpVolume = 0.6f;
 
   // --- the game's additions ---
   std::vector<plat::Ref<ExhaustFire>> exhaustFire;  // every exhaust under the car, at creation

@@ -243,6 +243,24 @@ TEST(VehicleAudio1, AShortDumpListIsReportedAndItsLastClipStandsIn) {
   EXPECT_EQ(s.audio->turboDumpClip->name, synth::kTurboDump2);
 }
 
+TEST(VehicleAudio1, SilentWhilePausedOrSwitchedOff) {
+  CarStage s;
+  ASSERT_TRUE(s.rev_up());
+  EXPECT_GT(s.audio->engine_source(1)->volume, 0.1f);
+  s.engine.time().time_scale = 0;
+  s.frames(1, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(s.audio->engine_source(i)->volume, 0);
+  EXPECT_EQ(s.audio->skid_source()->volume, 0);
+  s.engine.time().time_scale = 1;
+  s.frames(2, 1);
+  EXPECT_GT(s.audio->engine_source(1)->volume, 0.1f);
+  s.audio->set_enabled(false);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(s.audio->engine_source(i)->is_playing());
+  s.audio->set_enabled(true);
+  s.frames(1, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(s.audio->engine_source(i)->is_playing());
+}
+
 TEST(VehicleAudio1, FeedsTheRevCounterEveryFrame) {
   CarStage s;
   s.frames(2, 0);
