@@ -710,6 +710,8 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
     const float min_clear = w * 0.5f + kerb_w + 1.0f;
     wall_line(b, lw, closed, s.wall, s, rng, centre, closed, min_clear, kit.wall_pieces);
     wall_line(b, rw, closed, s.wall, s, rng, centre, closed, min_clear, kit.wall_pieces);
+    kit.left_wall = lift(lw, 0);
+    kit.right_wall = lift(rw, 0);
     kit.wall_height = s.wall == WallKind::berm ? 1.1f : s.wall == WallKind::stone ? 1.3f : s.wall == WallKind::hedge ? 1.2f : 1.0f;
     kit.wall_thickness = s.wall == WallKind::berm ? 3.2f : s.wall == WallKind::hedge ? 1.0f : 0.5f;
     kit.walls.mesh = b.build(std::string(location_name(loc)) + " walls");
