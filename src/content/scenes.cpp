@@ -2,12 +2,14 @@
 
 #include "content/bot.hpp"
 #include "content/gameplay_scenes.hpp"
+#include "content/menu_scene.hpp"
 
 namespace content {
 
 void register_all_scenes(plat::Engine& engine) {
   register_startup_scenes(engine);
   register_gameplay_scenes(engine);
+  register_menu_scene(engine);
   // The menu scene until the garage lands: an empty stage the chain can end in.
   if (!engine.has_scene("MainMenu")) engine.register_scene("MainMenu", [](plat::Engine& e) { e.create("Menu"); });
 }
