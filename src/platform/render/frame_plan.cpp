@@ -45,12 +45,19 @@ void batch_items(const std::vector<DrawItem>& items, bool transparent, CameraPla
   for (const DrawItem& d : items) {
     const bool mirrored = determinant3(d.world) < 0;
     MeshBatch* last = out.empty() ? nullptr : &out.back();
+    // How near the camera any part of the item comes: its centre's depth less its radius.
+    const Mesh::Bounds& bb = d.mesh->bounds();
+    const float sx = Vec3{d.world.at(0, 0), d.world.at(1, 0), d.world.at(2, 0)}.length();
+    const float sy = Vec3{d.world.at(0, 1), d.world.at(1, 1), d.world.at(2, 1)}.length();
+    const float sz = Vec3{d.world.at(0, 2), d.world.at(1, 2), d.world.at(2, 2)}.length();
+    const float near = d.view_depth - bb.extents().length() * std::max({sx, sy, sz});
     if (last && last->item->mesh == d.mesh && last->item->material == d.material &&
         last->item->range.first_index == d.range.first_index && last->item->range.index_count == d.range.index_count &&
         last->mirrored == mirrored) {
       ++last->instance_count;
+      last->near_depth = std::min(last->near_depth, near);
     } else {
-      out.push_back({&d, uint32_t(cam.instances.size()), 1, mirrored, transparent});
+      out.push_back({&d, uint32_t(cam.instances.size()), 1, mirrored, transparent, near});
     }
     cam.instances.push_back(d.world);
     cam.triangles += int(d.range.index_count / 3);
@@ -291,6 +298,10 @@ void plan_frame(const DrawList& list, int screen_width, int screen_height, float
     cam.forward = r * Vec3::forward();
 
     batch_items(pass.opaque, false, cam);
+    // Opaque batches nearest first, so the depth test rejects hidden pixels before they are
+    // shaded (what costs most on a phone, and on a software rasteriser).
+    std::stable_sort(cam.opaque.begin(), cam.opaque.end(),
+                     [](const MeshBatch& a, const MeshBatch& b) { return a.near_depth < b.near_depth; });
     batch_items(pass.transparent, true, cam);
     FxWriter fx{cam};
     plan_lines(pass, cam, fx);

@@ -35,6 +35,7 @@ struct MeshBatch {
   uint32_t instance_count = 0;
   bool mirrored = false;           // negative scale: front faces wind the other way
   bool transparent = false;
+  float near_depth = 0;            // m along the view: the nearest any instance comes
 };
 
 struct FxVertex {
