@@ -6,6 +6,7 @@
 #include "platform/render/font.hpp"
 #include "platform/render/particles.hpp"
 #include "platform/render/renderers.hpp"
+#include "platform/vehicle/tyre_effects.hpp"
 
 namespace plat {
 
@@ -252,6 +253,22 @@ void plan_flares(const CameraPass& pass, CameraPlan& cam, FxWriter& fx, float dt
   }
 }
 
+void plan_marks(const TyreMarks& marks, CameraPlan& cam, FxWriter& fx) {
+  if (!cam.pass->camera->sees_layer(marks.object().layer)) return;
+  for (const TyreMarkPoint& p : marks.points()) {
+    if (p.serial == 0) continue;
+    const TyreMarkPoint* q = marks.previous_of(p);
+    if (!q) continue;
+    const float a = std::min(marks.alpha(p), marks.alpha(*q));
+    if (a <= 0.01f) continue;
+    const Vec3 s0 = q->side * (q->width * 0.5f), s1 = p.side * (p.width * 0.5f);
+    const Vec3 corners[4] = {q->position - s0, p.position - s1, p.position + s1, q->position + s0};
+    static constexpr float uv[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+    // Rubber on asphalt: nearly black, never fully opaque.
+    fx.quad(corners, uv, pack(Color{0.04f, 0.04f, 0.04f, a * 0.75f}), FxMode::flat, Blend::alpha, nullptr, nullptr, true);
+  }
+}
+
 void plan_lights(const CameraPass& pass, CameraPlan& cam) {
   std::vector<std::pair<float, const Projector*>> order;
   for (const Projector* p : pass.projectors) order.push_back({(p->object().position() - cam.eye).length_sq(), p});
@@ -277,7 +294,12 @@ void plan_lights(const CameraPass& pass, CameraPlan& cam) {
 }  // namespace
 
 void plan_frame(const DrawList& list, int screen_width, int screen_height, float dt, FxMemory* memory,
-                FramePlan& out) {
+                FramePlan& out, const Engine* engine) {
+  // Marks stay on the road and fade while their component is switched off (between drifts),
+  // so a disabled one on the scene's "Skid" object still draws.
+  const TyreMarks* marks = engine ? TyreMarks::active(*engine) : nullptr;
+  if (engine && !marks)
+    if (const Object* skid = engine->find_with_tag("Skid")) marks = skid->get<TyreMarks>();
   out.clear();
   out.cameras.resize(list.passes.size());
   out.has_sky = list.has_sky;
@@ -304,6 +326,7 @@ void plan_frame(const DrawList& list, int screen_width, int screen_height, float
                      [](const MeshBatch& a, const MeshBatch& b) { return a.near_depth < b.near_depth; });
     batch_items(pass.transparent, true, cam);
     FxWriter fx{cam};
+    if (marks) plan_marks(*marks, cam, fx);
     plan_lines(pass, cam, fx);
     plan_texts(pass, cam, fx);
     plan_particles(pass, cam, fx);

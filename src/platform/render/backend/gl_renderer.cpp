@@ -470,7 +470,7 @@ void GlRenderer::draw(const Engine& engine) {
 
   const auto t0 = std::chrono::steady_clock::now();
   build_draw_list(engine, list_);
-  plan_frame(list_, fb_w, fb_h, dt, &fx_memory_, plan_);
+  plan_frame(list_, fb_w, fb_h, dt, &fx_memory_, plan_, &engine);
   stats_.plan_ms = float(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
 
   int calls = 0;
