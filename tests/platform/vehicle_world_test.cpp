@@ -177,6 +177,41 @@ TEST(VehicleInWorld, OnItsRoofOnAnotherSurfaceOnlyTheKeyResetHelps) {
   EXPECT_NEAR(w.car->euler().y, 315, 0.5f);
 }
 
+// Steps until the car is upright again; the time it took (s), or -1.
+double time_to_reset(CarWorld& w, float max_seconds) {
+  const double t0 = w.engine.time().time;
+  for (int i = 0; i < static_cast<int>(max_seconds * 60); ++i) {
+    w.engine.tick(kStep);
+    if ((w.car->rotation() * Vec3::up()).y > 0.99f) return w.engine.time().time - t0;
+  }
+  return -1;
+}
+
+TEST(VehicleInWorld, TheGroundLeavingTheSensorRestartsTheCount) {
+  CarWorld w;
+  place_upside_down(w, 0);
+  w.simulate(1.5f);
+  // Tossed up: the sensor leaves the ground, then the car lands on its roof again.
+  w.car->set_position(w.car->position() + Vec3{0, 2.5f, 0});
+  w.body->velocity = {};
+  const double t = time_to_reset(w, 5);
+  ASSERT_GT(t, 0);
+  EXPECT_GT(t, 2.3) << "a fresh 2 s after landing, not the 0.5 s left before the toss";
+}
+
+TEST(VehicleInWorld, TwoGroundCollidersUnderTheSensorCountTwiceAsFast) {
+  CarWorld w;
+  Object& slab = w.engine.create("Slab");
+  slab.tag = "ground";
+  slab.set_position({5, -0.5f, 3});  // inside the floor, under where the sensor will rest
+  slab.add<BoxCollider>().size = {6, 1, 6};
+  place_upside_down(w, 0);
+  const double t = time_to_reset(w, 4);
+  ASSERT_GT(t, 0);
+  EXPECT_LT(t, 1.2);
+  EXPECT_GT(t, 0.9);
+}
+
 TEST(VehicleInWorld, EveryEnablingMakesAnotherRoofSensor) {
   CarWorld w;
   w.add_car({0, 0.2f, 0});

@@ -151,7 +151,7 @@ Style style_of(Location l) {
     case Location::japan:
       return {hex(0x1A1C24), hex(0x24262E), hex(0x16161C), hex(0x22222A), 0.7f, {hex(0xE02030), hex(0xF0F0F0)},
               hex(0xF0F0F0), WallKind::guard_rail, hex(0xB0B4B8), hex(0x707478),
-              hex(0x04061A), hex(0x141A40), hex(0x40285A), hex(0x6070A0), hex(0x3A4060), hex(0x241C3C),
+              hex(0x04061A), hex(0x141A40), hex(0x40285A), hex(0x6070A0), hex(0x56608A), hex(0x241C3C),
               0.006f, 21.5f, 0.0f, 120, {hex(0x303848), hex(0x283040), hex(0x404858)},
               hex(0x606878), hex(0x101418), hex(0xFFE0A0), true};
     case Location::dubai:
@@ -710,6 +710,8 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
     const float min_clear = w * 0.5f + kerb_w + 1.0f;
     wall_line(b, lw, closed, s.wall, s, rng, centre, closed, min_clear, kit.wall_pieces);
     wall_line(b, rw, closed, s.wall, s, rng, centre, closed, min_clear, kit.wall_pieces);
+    kit.left_wall = lift(lw, 0);
+    kit.right_wall = lift(rw, 0);
     kit.wall_height = s.wall == WallKind::berm ? 1.1f : s.wall == WallKind::stone ? 1.3f : s.wall == WallKind::hedge ? 1.2f : 1.0f;
     kit.wall_thickness = s.wall == WallKind::berm ? 3.2f : s.wall == WallKind::hedge ? 1.0f : 0.5f;
     kit.walls.mesh = b.build(std::string(location_name(loc)) + " walls");
@@ -749,8 +751,9 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
           if (dist_to_line(t, centre, closed) > wall_off + 1.5f) tree(b, {t.x, 0, t.y}, rng.range(6, 9), hex(0x4A8A3A), rng);
         }
         if (loc == Location::japan && rng.next() < 0.35f) {
-          const Vec2 t = a + rn * (side * (clear - 2.0f));
-          if (dist_to_line(t, centre, closed) > wall_off + 2.5f) cherry(b, {t.x, 0, t.y}, rng);
+          // Cherry crowns are wide: they stand back far enough not to hang over the wall.
+          const Vec2 t = a + rn * (side * (clear + 1.5f));
+          if (dist_to_line(t, centre, closed) > wall_off + 4.5f) cherry(b, {t.x, 0, t.y}, rng);
         }
         if (loc == Location::india && rng.next() < 0.3f) {
           const Vec2 t = a + rn * (side * (clear - 2.5f));

@@ -52,6 +52,9 @@ struct LocationKit {
     Vec3 a, b;
   };
   std::vector<WallPiece> wall_pieces;
+  // The full wall centre lines (world, y = 0) left and right of the direction of travel,
+  // including the stretches left undrawn at tight bends; prefer wall_pieces for colliders.
+  std::vector<Vec3> left_wall, right_wall;
   // The road's outer edges, where the kerbs end, left and right of the direction of travel.
   std::vector<Vec3> left_edge, right_edge;
   float wall_height = 1;       // m
