@@ -210,21 +210,19 @@ void Window::refresh_sizes() {
     const int want_w = int(std::lround(css_w * dpr)), want_h = int(std::lround(css_h * dpr));
     int cur_w = 0, cur_h = 0;
     emscripten_get_canvas_element_size("#canvas", &cur_w, &cur_h);
-    // Straight to the canvas: the browser GLFW's window size call goes fullscreen when the
-    // size equals the screen's, which a page may only do from a user's gesture.
-    if (cur_w != want_w || cur_h != want_h) emscripten_set_canvas_element_size("#canvas", want_w, want_h);
+    if (cur_w != want_w || cur_h != want_h) {
+      // Not glfwSetWindowSize: Emscripten's GLFW turns a size equal to the screen's into a
+      // fullscreen request, which the browser refuses without a user gesture.
+      EM_ASM({
+        Browser.setCanvasSize($0, $1);
+        if (GLFW.active) { GLFW.active.width = $0; GLFW.active.height = $1; }
+      }, want_w, want_h);
+    }
   }
-  const int old_w = fb_w_, old_h = fb_h_;
-  // The browser's mouse positions are in canvas pixels already: window units are pixels here.
-  emscripten_get_canvas_element_size("#canvas", &fb_w_, &fb_h_);
-  win_w_ = fb_w_;
-  win_h_ = fb_h_;
-  (void)gw;
-#else
+#endif
   const int old_w = fb_w_, old_h = fb_h_;
   glfwGetWindowSize(gw, &win_w_, &win_h_);
   glfwGetFramebufferSize(gw, &fb_w_, &fb_h_);
-#endif
   if (old_w == fb_w_ && old_h == fb_h_) return;
   if (old_w || old_h) events_.push_back({.kind = WindowEvent::Kind::resized, .x = float(fb_w_), .y = float(fb_h_)});
 #ifdef __EMSCRIPTEN__
@@ -294,12 +292,8 @@ void Window::swap() { glfwSwapBuffers(static_cast<GLFWwindow*>(handle_)); }
 
 bool Window::resize(int width, int height) {
   auto* gw = static_cast<GLFWwindow*>(handle_);
-#ifdef __EMSCRIPTEN__
-  // The page decides the canvas's size.
-  (void)gw;
-  return width == win_w_ && height == win_h_;
-#else
   glfwSetWindowSize(gw, std::max(width, 1), std::max(height, 1));
+#ifndef __EMSCRIPTEN__
   // The window system applies it asynchronously; a test or a tool wants it done.
   for (int i = 0; i < 50; ++i) {
     glfwWaitEventsTimeout(0.01);
