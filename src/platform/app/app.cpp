@@ -1,5 +1,7 @@
 #include "platform/app/app.hpp"
 
+#include "platform/physics/physics.hpp"
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -57,6 +59,7 @@ int App::start() {
   }
 
   engine_ = std::make_unique<Engine>();
+  physics_ = std::make_unique<PhysicsWorld>(engine_.get());
   input_ = std::make_unique<Input>();
   prefs_ = std::make_unique<PrefStore>();
   engine_->set_input(input_.get());
