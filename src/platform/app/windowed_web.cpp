@@ -5,13 +5,14 @@
 #include "platform/app/app.hpp"
 #include "platform/app/loop.hpp"
 #include "platform/app/web_page.hpp"
+#include "platform/app/window_session.hpp"
 #include "platform/app/windowed.hpp"
 #include "platform/prefs/prefs.hpp"
 
 namespace plat {
 
 namespace {
-std::unique_ptr<App> g_app;
+std::unique_ptr<WindowSession> g_session;
 AppOptions g_options;
 }  // namespace
 
@@ -38,13 +39,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void slipangle_store_ready() {
   using namespace plat;
   const std::string store = g_options.prefs_path.empty() ? PrefStore::default_path() : g_options.prefs_path;
   web::recover_store(store);
-  g_app = std::make_unique<App>(g_options);
-  if (g_app->start() != 0) return;
+  int code = 0;
+  g_session = WindowSession::create(g_options, code);
+  if (!g_session) return;
   // Every save goes on to IndexedDB; the browser may close the tab at any moment after it.
-  web::attach_page(*g_app, store);
+  web::attach_page(g_session->app(), store);
   run_main_loop([](float dt) {
-    if (!g_app->frame(dt)) {
-      g_app->finish();
+    if (!g_session->frame(dt)) {
+      g_session->finish();
       return false;
     }
     return true;
