@@ -212,9 +212,11 @@ void Window::refresh_sizes() {
     emscripten_get_canvas_element_size("#canvas", &cur_w, &cur_h);
     if (cur_w != want_w || cur_h != want_h) {
       // Not glfwSetWindowSize: Emscripten's GLFW turns a size equal to the screen's into a
-      // fullscreen request, which the browser refuses without a user gesture.
+      // fullscreen request, which the browser refuses without a user gesture. And no resize
+      // listeners: on a fullscreen page GLFW's own would shrink the canvas to the screen's CSS
+      // size again, drawing a 2x frame into a 1x canvas.
       EM_ASM({
-        Browser.setCanvasSize($0, $1);
+        Browser.setCanvasSize($0, $1, true);
         if (GLFW.active) { GLFW.active.width = $0; GLFW.active.height = $1; }
       }, want_w, want_h);
     }
