@@ -55,11 +55,24 @@ Window* owner(GLFWwindow* w) { return static_cast<Window*>(glfwGetWindowUserPoin
 
 bool glfw_started = false;
 
+#ifdef __EMSCRIPTEN__
+// The browser runs the input callbacks between frames, not inside glfwPollEvents: what arrives
+// waits here for the next poll instead of being cleared with the previous frame's events.
+std::vector<WindowEvent> g_arrived;
+#endif
+
 }  // namespace
 
 // The callbacks reach the window's private state through this friend-like struct.
 struct Window::Impl {
-  static void push(Window& w, WindowEvent e) { w.events_.push_back(e); }
+  static void push(Window& w, WindowEvent e) {
+#ifdef __EMSCRIPTEN__
+    (void)w;
+    g_arrived.push_back(e);
+#else
+    w.events_.push_back(e);
+#endif
+  }
 
   // Window units with a top-left origin to framebuffer px with a bottom-left origin.
   static void to_pixels(const Window& w, double wx, double wy, float& x, float& y) {
@@ -255,6 +268,9 @@ void Window::refresh_sizes() {
 
 void Window::poll_events() {
   events_.clear();
+#ifdef __EMSCRIPTEN__
+  events_.swap(g_arrived);
+#endif
   glfwPollEvents();
   refresh_sizes();
 
