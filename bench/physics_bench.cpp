@@ -84,6 +84,32 @@ void BM_PhysicsStepCarOnTrack(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStepCarOnTrack)->Unit(benchmark::kMicrosecond);
 
+// The same, in a scene dressed like a level: 300 kerb and checkpoint volumes and 100 wall blocks,
+// each a child of a group object, and the car carrying four corner volumes and a roof sensor.
+void BM_PhysicsStepCarInDressedLevel(benchmark::State& state) {
+  TrackScene s;
+  plat::Object& group = s.engine.create("Level");
+  for (int i = 0; i < 400; ++i) {
+    const float a = static_cast<float>(i) * 0.0157f;
+    plat::Object& o = s.engine.create("Piece", &group);
+    o.set_position({std::cos(a) * (70.0f + (i % 3) * 5.0f), 0.5f, std::sin(a) * (70.0f + (i % 3) * 5.0f)});
+    auto& c = o.add<plat::BoxCollider>();
+    c.size = {1, 1, 3};
+    c.is_trigger = i % 4 != 0;
+  }
+  plat::Object& car = s.car->object();
+  for (int i = 0; i < 5; ++i) {
+    plat::Object& v = s.engine.create("Volume", &car);
+    v.set_local_position(i < 4 ? Vec3{(i & 1) ? 0.9f : -0.9f, 0, (i & 2) ? 2.1f : -2.1f} : Vec3{0, 2, 0});
+    auto& c = v.add<plat::BoxCollider>();
+    c.is_trigger = true;
+    c.size = {0.3f, 0.3f, 0.3f};
+  }
+  for (auto _ : state) s.engine.tick(1.0f / 60.0f);
+  state.counters["colliders"] = static_cast<double>(s.world.collider_count());
+}
+BENCHMARK(BM_PhysicsStepCarInDressedLevel)->Unit(benchmark::kMicrosecond);
+
 // The hull itself on the mesh: a car-sized box sliding and spinning across the triangles, with
 // contacts against the ground every step (a car on its roof).
 void BM_PhysicsStepHullSlidingOnTrack(benchmark::State& state) {

@@ -6,6 +6,8 @@
 #include "driving/links.hpp"
 #include "driving/myscript.hpp"
 #include "driving/vehicle_input.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/vehicle/vehicle.hpp"
 
 namespace content {
 
@@ -55,7 +57,8 @@ float DrivingBot::target_speed(float s, float speed) const {
 }
 
 void DrivingBot::fixed_update() {
-  plat::Object* car = engine().find_with_tag("CAR");
+  if (!car_) car_ = engine().find_with_tag("CAR");
+  plat::Object* car = car_.get();
   if (!path_ || !car) return;
   auto* input = car->get<VehicleStandardInput>();
   if (!input || !input->is_live()) {
@@ -102,21 +105,35 @@ void DrivingBot::fixed_update() {
   fwd.y = 0;
   const float angle = std::atan2(cross(fwd, to).y, dot(fwd, to)) * plat::kRad2Deg;  // + target to the right
 
+  // Where the nose will point a moment from now: steering against the yaw already under way
+  // keeps a sliding car from spinning.
+  auto* vehicle = car->get<plat::Vehicle>();
+  auto* body = driving::body_of(car);
+  const float yaw_rate = body ? body->angular_velocity.y * plat::kRad2Deg : 0.0f;  // + turning right
+  const float slip = vehicle ? vehicle->body_slip_angle() : 0.0f;  // + travelling right of the nose
+  const float error = angle - 0.3f * yaw_rate;
+
   // Going the wrong way round (after a spin): turn hard toward the course direction.
   const float along = dot(fwd.normalized(), path_->tangent(s_));
-  const float dead_band = 2.5f;
-  int steer = 0;
+  const float dead_band = std::fabs(k) > 0.008f ? 2.0f : 4.0f;
+  int steer = steer_;
   if (along < -0.2f)
     steer = cross(fwd, path_->tangent(s_)).y > 0 ? 1 : -1;
-  else if (angle > dead_band)
+  else if (std::fabs(slip) > 28.0f)
+    steer = slip > 0 ? 1 : -1;  // catch the slide
+  else if (error > dead_band)
     steer = 1;
-  else if (angle < -dead_band)
+  else if (error < -dead_band)
     steer = -1;
+  else if (std::fabs(error) < dead_band * 0.5f)
+    steer = 0;
   press_steer(steer);
 
   const float v_target = target_speed(s_, std::fabs(speed));
   if (speed > v_target + 1.5f)
     press_pedal(-1);
+  else if (std::fabs(slip) > 40.0f && speed > 4.0f)
+    press_pedal(0);  // too sideways: let the rear find grip
   else
     press_pedal(1);
   press_handbrake(false);

@@ -47,6 +47,7 @@ class DrivingBot : public plat::Component {
   float target_speed(float s, float speed) const;
 
   std::shared_ptr<const TrackPath> path_;
+  plat::ObjRef car_;
   float width_ = 14;
   float s_ = -1;
   int steer_ = 0, pedal_ = 0;

@@ -12,14 +12,9 @@
 
 #include <string>
 
+#include "menu/car_look.hpp"  // Store_car_assets: the car in play, for the speedometer
 #include "platform/core/core.hpp"
 
-// The car in play, for the clock's speedometer. (Part of the car-customisation component; the
-// application of the saved modifications is the garage's.)
-class Store_car_assets : public plat::Component {
- public:
-  plat::ObjRef PresentCar;
-};
 
 class Timer_Script : public plat::Component {
  public:

@@ -54,8 +54,8 @@ float GamePlay_scriptManager::CameraHost::steering() const {
 }
 
 plat::Rigidbody* GamePlay_scriptManager::CameraHost::car_body() const {
-  plat::Object* car = owner->find_with_tag("CAR");
-  return car ? driving::body_of(car) : nullptr;
+  if (!car || !car->active_in_hierarchy()) car = owner->find_with_tag("CAR");
+  return car ? driving::body_of(car.get()) : nullptr;
 }
 
 void GamePlay_scriptManager::camerachange() {

@@ -35,6 +35,7 @@ class GamePlay_scriptManager : public plat::Component {
     bool checkcar() const override { return owner->checkcar; }
     float steering() const override;
     plat::Rigidbody* car_body() const override;
+    mutable plat::ObjRef car;
   };
   CameraHost host_;
 };

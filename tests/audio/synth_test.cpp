@@ -55,7 +55,7 @@ const ClipCase kClips[] = {
     {synth::kTurboDump1, false, 0.3f, 1.0f}, {synth::kTurboDump2, false, 0.3f, 1.0f},
     {synth::kTurboDump3, false, 0.3f, 1.0f}, {synth::kBeep, false, 0.05f, 0.4f},
     {synth::kClick, false, 0.01f, 0.1f},     {synth::kUnlock, false, 0.3f, 1.0f},
-    {synth::kCount, true, 0.2f, 1.0f},
+    {synth::kCount, true, 0.2f, 1.0f},      {synth::kFinish, false, 0.8f, 2.0f},
 };
 
 class SynthClips : public ::testing::Test {
@@ -90,6 +90,16 @@ TEST_F(SynthClips, EveryClipIsRegisteredOnceAndSoundsClean) {
   auto engine = plat::Assets::get().find_clip(synth::kEngineDrive);
   EXPECT_EQ(synth::register_clips(), 0);
   EXPECT_EQ(plat::Assets::get().find_clip(synth::kEngineDrive), engine);
+}
+
+TEST_F(SynthClips, StandInsKnownOnlyByNameAreFilledInPlace) {
+  auto stand_in = plat::Assets::get().add(plat::AudioClip::named(std::string(synth::kBeep), 0.2f));
+  const uint64_t version = stand_in->version;
+  synth::register_clips();
+  EXPECT_EQ(plat::Assets::get().find_clip(synth::kBeep), stand_in) << "holders keep the same clip";
+  EXPECT_FALSE(stand_in->samples.empty());
+  EXPECT_GT(stand_in->version, version) << "so a backend uploads the new samples";
+  EXPECT_NEAR(stand_in->duration(), synth::beep()->duration(), 1e-6f);
 }
 
 TEST_F(SynthClips, SameSamplesEveryTime) {

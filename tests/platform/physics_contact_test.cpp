@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/physics/physics.hpp"
@@ -290,6 +291,34 @@ TEST(PhysicsContact, ForcesTorquesAndImpulsesMoveABodyAsNewtonSays) {
   EXPECT_NEAR(rb.angular_velocity.y, -0.5f / iy, 1e-3f);
   const Vec3 tip = rb.velocity_at_point(rb.world_center_of_mass() + Vec3{1, 0, 0});
   EXPECT_NEAR(tip.z - rb.velocity.z, 0.5f / iy, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhysicsContact, BrokenNumbersAreContainedAndLogged) {
+  PhysicsContext ctx;
+  ctx.create_floor();
+  auto& spinning = ctx.create_box({0, 2, 0});
+  spinning.velocity = {std::nanf(""), 0, 0};
+  auto& lost = ctx.create_box({5, 2, 0});
+  lost.set_position({std::numeric_limits<float>::infinity(), 0, 0});
+  Object& bad_mesh = ctx.engine.create("BadMesh");
+  bad_mesh.set_position({10, 0.5f, 10});
+  bad_mesh.add<plat::MeshCollider>().set_mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, std::nanf("")}, {0, 0, 1}},
+                                               {0, 1, 2, 0, 1, 3, 0, 1, 9});
+  auto& ball = ctx.create_sphere({3, 2, 3}, 0.5f);
+  ctx.simulate(2.0f);
+  EXPECT_TRUE(plat::Log::get().contains("non-finite velocity"));
+  EXPECT_TRUE(plat::Log::get().contains("non-finite pose"));
+  EXPECT_TRUE(plat::Log::get().contains("out of range"));
+  EXPECT_NEAR(spinning.position().y, 0.5f, 0.02f);  // stopped, then fell and landed as usual
+  EXPECT_NEAR(ball.position().y, 0.5f, 0.02f);      // the rest of the world carries on
+  const auto hit = ctx.world.raycast({10.2f, 1, 10.5f}, {0, -1, 0}, 2);  // the one good triangle
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->object, &bad_mesh);
+  EXPECT_EQ(hit->triangle_index, 1);
 }
 
 }  // namespace

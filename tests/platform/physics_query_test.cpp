@@ -131,3 +131,35 @@ TEST(PhysicsQuery, OverlapSphereFindsWhatItTouches) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhysicsQuery, StaticShapesFollowTheirObjectsAtTheNextStep) {
+  PhysicsContext ctx;
+  Object& group = ctx.engine.create("Group");
+  Object& wall = ctx.engine.create("Wall", &group);
+  wall.add<plat::BoxCollider>().size = {1, 4, 4};
+  Object& floor = ctx.create_mesh_floor(0.0f, 4, 2.0f);
+  ctx.steps(1);
+  auto dist = [&](Vec3 o, Vec3 d) {
+    const auto h = ctx.world.raycast(o, d, 100);
+    return h ? h->distance : -1.0f;
+  };
+  EXPECT_NEAR(dist({-10, 1, 0}, {1, 0, 0}), 9.5f, 1e-4f);
+  // The group moves, the wall grows, the floor is lifted: each is seen after the next step.
+  group.set_position({3, 0, 0});
+  wall.get<plat::BoxCollider>()->size = {2, 4, 4};
+  floor.set_position({0, 1, 0});
+  ctx.steps(1);
+  EXPECT_NEAR(dist({-10, 1.5f, 0}, {1, 0, 0}), 12.0f, 1e-4f);
+  EXPECT_NEAR(dist({2.5f, 5, 2.5f}, {0, -1, 0}), 4.0f, 1e-4f);
+  EXPECT_TRUE(plat::Log::get().contains("moved"));
+  // Put under a body, the wall becomes part of it.
+  auto& rb = ctx.create_box({0, 10, 0});
+  wall.set_parent(&rb.object(), true);
+  ctx.steps(1);
+  EXPECT_EQ(wall.get<plat::BoxCollider>()->attached_body(), &rb);
+  EXPECT_EQ(ctx.world.raycast({-10, 1.5f, 0}, {1, 0, 0}, 100)->body, &rb);
+}
+
+}  // namespace

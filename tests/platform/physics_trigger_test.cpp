@@ -102,7 +102,9 @@ TEST(PhysicsTrigger, EnterStayAndExitReachBothSidesInOrder) {
       EXPECT_LT(j.last(line("stay")), j.first(line("exit")));
     }
     // The box volumes overlap over 2 m of travel: 0.4 s, 24 steps, the first an enter.
-    if (tc.name != "trigger through a solid mesh") EXPECT_NEAR(j.count("Gate:stay:Part"), 23, 1);
+    if (tc.name != "trigger through a solid mesh") {
+      EXPECT_NEAR(j.count("Gate:stay:Part"), 23, 1);
+    }
   }
 }
 

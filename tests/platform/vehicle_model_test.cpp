@@ -135,15 +135,43 @@ TEST(VehicleModel, CountersteerAndThrottleHoldASlideAndEndIt) {
   }
 }
 
+TEST(VehicleModel, OnOffButtonsAloneHoldASlide) {
+  // What a thumb does on a phone: accelerator held, full counter-steer while the angle is big,
+  // full lock into the turn while it is small, hands off in between.
+  for (const CarSettings& s : catalogue().archetypes) {
+    SCOPED_TRACE(s.name);
+    VehicleRig r(s);
+    r.driver.accelerate = true;
+    r.run_until(30, [&] { return r.kmh() >= 70; });
+    r.driver.steer_right = true;
+    r.run(0.25f);
+    r.driver.handbrake = true;
+    r.run(0.25f);
+    r.driver.handbrake = false;
+    float run = 0, longest = 0, most = 0;
+    for (int i = 0; i < 6 * 60; ++i) {
+      const float b = -r.car.body_slip_angle();
+      r.driver.steer_left = b > 32;
+      r.driver.steer_right = b < 15;
+      r.driver.accelerate = b < 45;
+      r.step();
+      run = b > 20 ? run + r.dt : 0;
+      longest = std::max(longest, run);
+      most = std::max(most, b);
+    }
+    EXPECT_GT(longest, 3.0f);
+    EXPECT_LT(most, 60.0f);
+  }
+}
+
 TEST(VehicleModel, WithoutCountersteerTheSameSlideSpins) {
   VehicleRig r(CarSettings{});
-  const DriftRun d = drive_drift(r, 3.0f, false);  // lock and throttle held into the turn
+  const DriftRun d = drive_drift(r, 5.0f, false);  // lock and throttle held into the turn
   EXPECT_GT(d.max_angle, 90.0f);
 }
 
 TEST(VehicleModel, PowerAtHalfLockStartsASlide) {
   for (const CarSettings& s : catalogue().archetypes) {
-    if (s.name == "hatch") continue;  // the little one needs the handbrake
     SCOPED_TRACE(s.name);
     VehicleRig r(s);
     r.driver.accelerate = true;

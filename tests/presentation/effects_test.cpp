@@ -124,8 +124,8 @@ struct FlareScene {
     });
   }
   ~FlareScene() {
+    world.reset();  // the world goes before its engine
     scene.reset();
-    world.reset();
   }
   // Puts the flare at a viewport point, 10 m in front of the camera.
   void place(float vx, float vy) { flare_obj->set_position(cam->viewport_to_world({vx, vy, 10})); }

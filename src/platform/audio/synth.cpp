@@ -403,11 +403,33 @@ std::shared_ptr<AudioClip> count_loop() {
   return to_clip(kCount, b, 0.5f);
 }
 
+std::shared_ptr<AudioClip> finish_fanfare() {
+  // A brass-like rising call and a held major chord: G5, C6, E6, then C6+E6+G6 together.
+  Buffer b = make_buffer(1.5f);
+  auto brass = [&](float at, float hz, float amp, float hold) {
+    const std::size_t first = static_cast<std::size_t>(at * kFs);
+    for (std::size_t i = first; i < b.size(); ++i) {
+      const float t = static_cast<float>(i - first) / kFs;
+      if (t > hold + 0.4f) break;
+      const float env = attack(t, 0.02f) * (t < hold ? 1.0f : decay(t - hold, 0.12f));
+      float v = 0;
+      for (int k = 1; k <= 6; ++k) v += static_cast<float>(std::sin(kTwoPi * hz * k * t)) / (k * 1.3f);
+      b[i] += amp * env * v;
+    }
+  };
+  brass(0.00f, 784.0f, 0.5f, 0.12f);
+  brass(0.16f, 1046.5f, 0.5f, 0.12f);
+  brass(0.32f, 1318.5f, 0.5f, 0.12f);
+  for (float hz : {1046.5f, 1318.5f, 1568.0f}) brass(0.5f, hz, 0.35f, 0.6f);
+  fade_out(b, 0.05f);
+  return to_clip(kFinish, b, 0.7f);
+}
+
 const std::vector<std::string_view>& clip_names() {
   static const std::vector<std::string_view> names = {kEngineCoast, kEngineDrive, kEngineHigh, kSkid,
                                                       kImpactHard,  kImpactSoft,  kTurboDump1, kTurboDump2,
                                                       kTurboDump3,  kBeep,        kClick,      kUnlock,
-                                                      kCount};
+                                                      kCount,       kFinish};
   return names;
 }
 
@@ -415,8 +437,19 @@ int register_clips(Assets* assets) {
   Assets& a = assets ? *assets : Assets::get();
   int made = 0;
   auto put = [&](std::string_view name, auto make) {
-    if (a.find_clip(name)) return;
-    a.add(make());
+    std::shared_ptr<AudioClip> have = a.find_clip(name);
+    if (have && !have->samples.empty()) return;
+    std::shared_ptr<AudioClip> made_clip = make();
+    if (have) {
+      // A stand-in someone already holds: fill it in, so every holder hears the sound.
+      have->samples = std::move(made_clip->samples);
+      have->sample_rate = made_clip->sample_rate;
+      have->channels = made_clip->channels;
+      have->length = have->duration();
+      ++have->version;
+    } else {
+      a.add(made_clip);
+    }
     ++made;
   };
   put(kEngineCoast, [] { return engine_loop(EngineLayer::coast); });
@@ -432,6 +465,7 @@ int register_clips(Assets* assets) {
   put(kClick, [] { return click(); });
   put(kUnlock, [] { return unlock(); });
   put(kCount, [] { return count_loop(); });
+  put(kFinish, [] { return finish_fanfare(); });
   return made;
 }
 

@@ -12,8 +12,9 @@
 //   (a bright, thin top end). A car's sound component plays them together, pitched by
 //   rpm / kEngineReferenceRpm and faded by load and engine speed, so pitch and timbre both follow
 //   the engine.
-// - register_clips() puts each clip into plat::Assets under the names below, once; calling it
-//   again keeps the clips already there.
+// - register_clips() puts each clip into plat::Assets under the names below. A clip already
+//   registered with samples is kept; one known only by name and length (a scene's stand-in) gets
+//   the synthesised samples in place, so whoever already holds it starts to hear it.
 #pragma once
 
 #include <cstdint>
@@ -40,13 +41,14 @@ inline constexpr std::string_view kEngineHigh = "engine_high";
 inline constexpr std::string_view kSkid = "skid";
 inline constexpr std::string_view kImpactHard = "impact_hard";
 inline constexpr std::string_view kImpactSoft = "impact_soft";
-inline constexpr std::string_view kTurboDump1 = "turbo_dump_1";  // blow-off hiss
-inline constexpr std::string_view kTurboDump2 = "turbo_dump_2";  // compressor flutter
-inline constexpr std::string_view kTurboDump3 = "turbo_dump_3";  // exhaust crackle and hiss
+inline constexpr std::string_view kTurboDump1 = "turbo_1";  // blow-off hiss
+inline constexpr std::string_view kTurboDump2 = "turbo_2";  // compressor flutter
+inline constexpr std::string_view kTurboDump3 = "turbo_3";  // exhaust crackle and hiss
 inline constexpr std::string_view kBeep = "beep";
 inline constexpr std::string_view kClick = "click";
 inline constexpr std::string_view kUnlock = "unlock";
-inline constexpr std::string_view kCount = "count";  // a loop of ticks while numbers roll
+inline constexpr std::string_view kCount = "counting";  // a loop of ticks while numbers roll
+inline constexpr std::string_view kFinish = "finish";    // fanfare at the finish line
 
 enum class EngineLayer { coast, drive, high };
 
@@ -62,8 +64,9 @@ std::shared_ptr<AudioClip> beep();
 std::shared_ptr<AudioClip> click();
 std::shared_ptr<AudioClip> unlock();
 std::shared_ptr<AudioClip> count_loop();
+std::shared_ptr<AudioClip> finish_fanfare();
 
-// All of the above into the registry (default: Assets::get()). Returns how many were made.
+// All of the above into the registry (default: Assets::get()). Returns how many were made or filled in.
 int register_clips(Assets* assets = nullptr);
 
 // The names register_clips() uses, in a fixed order.

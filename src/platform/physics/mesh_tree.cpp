@@ -227,4 +227,67 @@ bool MeshTree::sphere_cast(const Vec3& o, float radius, const Vec3& dir, float m
   return hit;
 }
 
+void BoxTree::build(const std::vector<Aabb>& boxes) {
+  nodes_.clear();
+  items_.resize(boxes.size());
+  for (uint32_t i = 0; i < items_.size(); ++i) items_[i] = i;
+  if (boxes.empty()) return;
+  struct Job {
+    uint32_t node, begin, end;
+  };
+  std::vector<Job> jobs{{0, 0, static_cast<uint32_t>(boxes.size())}};
+  nodes_.push_back({});
+  while (!jobs.empty()) {
+    const Job job = jobs.back();
+    jobs.pop_back();
+    Box b, cb;
+    for (uint32_t i = job.begin; i < job.end; ++i) {
+      const Aabb& a = boxes[items_[i]];
+      b.grow(a.min), b.grow(a.max), cb.grow(a.center());
+    }
+    nodes_[job.node].min = b.mn;
+    nodes_[job.node].max = b.mx;
+    const uint32_t count = job.end - job.begin;
+    if (count <= 2) {
+      nodes_[job.node].first = job.begin;
+      nodes_[job.node].count = count;
+      continue;
+    }
+    // Median split along the widest spread of centres; ties by index keep it reproducible.
+    int axis = 0;
+    const Vec3 ext = cb.mx - cb.mn;
+    if (ext.y > ext[axis]) axis = 1;
+    if (ext.z > ext[axis]) axis = 2;
+    std::sort(items_.begin() + job.begin, items_.begin() + job.end, [&](uint32_t x, uint32_t y) {
+      const float cx = boxes[x].center()[axis], cy = boxes[y].center()[axis];
+      return cx != cy ? cx < cy : x < y;
+    });
+    const uint32_t mid = job.begin + count / 2;
+    const uint32_t left = static_cast<uint32_t>(nodes_.size());
+    nodes_.push_back({});
+    nodes_.push_back({});
+    nodes_[job.node].first = left;
+    nodes_[job.node].count = 0;
+    jobs.push_back({left + 1, mid, job.end});
+    jobs.push_back({left, job.begin, mid});
+  }
+}
+
+void BoxTree::refit(const std::vector<Aabb>& boxes) {
+  // Children always come after their parent: one backward pass fixes every bound.
+  for (std::size_t k = nodes_.size(); k-- > 0;) {
+    Node& nd = nodes_[k];
+    Box b;
+    if (nd.count > 0) {
+      for (uint32_t i = nd.first; i < nd.first + nd.count; ++i) b.grow(boxes[items_[i]].min), b.grow(boxes[items_[i]].max);
+    } else {
+      const Node& l = nodes_[nd.first];
+      const Node& r = nodes_[nd.first + 1];
+      b.grow(l.min), b.grow(l.max), b.grow(r.min), b.grow(r.max);
+    }
+    nd.min = b.mn;
+    nd.max = b.mx;
+  }
+}
+
 }  // namespace plat::phys

@@ -6,6 +6,7 @@
 // Queries walk the tree with a small fixed stack and never allocate.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -56,8 +57,11 @@ void MeshTree::build(const CollisionMesh& mesh, Transform&& transform) {
   for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
     const uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
     if (a >= nv || b >= nv || c >= nv) continue;  // checked by the caller, which logs
-    tris.push_back({transform(mesh.vertices[a]), transform(mesh.vertices[b]), transform(mesh.vertices[c]),
-                    static_cast<uint32_t>(i / 3)});
+    const Tri t{transform(mesh.vertices[a]), transform(mesh.vertices[b]), transform(mesh.vertices[c]),
+                static_cast<uint32_t>(i / 3)};
+    bool ok = true;
+    for (const Vec3& p : {t.a, t.b, t.c}) ok = ok && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    if (ok) tris.push_back(t);
   }
   build_from(std::move(tris));
 }
@@ -79,6 +83,72 @@ void MeshTree::query(const Aabb& box, F&& f) const {
         const Aabb tb = tri_bounds(t);
         if (tb.overlaps(box) && !f(t)) return;
       }
+    } else if (sp + 2 <= 64) {
+      stack[sp++] = nd.first + 1;
+      stack[sp++] = nd.first;
+    }
+  }
+}
+
+// A tree over a few hundred boxes (the static colliders of a scene), rebuilt when the set
+// changes and refitted when some move. Items are indices into the box list given to build().
+class BoxTree {
+ public:
+  void build(const std::vector<Aabb>& boxes);
+  void refit(const std::vector<Aabb>& boxes);
+  bool empty() const { return nodes_.empty(); }
+
+  // Calls f(item) for each box overlapping `box`.
+  template <class F>
+  void query(const Aabb& box, F&& f) const;
+  // Calls f(item, max_t) for each box the ray enters before max_t, nearer subtrees first; f may
+  // lower max_t (to the nearest hit so far) to prune the rest.
+  template <class F>
+  void ray(const Vec3& o, const Vec3& inv_dir, float& max_t, const Vec3& grow, F&& f) const;
+
+ private:
+  struct Node {
+    Vec3 min;
+    uint32_t first;
+    Vec3 max;
+    uint32_t count;
+  };
+  std::vector<Node> nodes_;
+  std::vector<uint32_t> items_;
+};
+
+template <class F>
+void BoxTree::query(const Aabb& box, F&& f) const {
+  if (nodes_.empty()) return;
+  uint32_t stack[64];
+  int sp = 0;
+  stack[sp++] = 0;
+  while (sp > 0) {
+    const Node& nd = nodes_[stack[--sp]];
+    if (nd.min.x > box.max.x || nd.max.x < box.min.x || nd.min.y > box.max.y || nd.max.y < box.min.y ||
+        nd.min.z > box.max.z || nd.max.z < box.min.z)
+      continue;
+    if (nd.count > 0) {
+      for (uint32_t i = nd.first; i < nd.first + nd.count; ++i) f(items_[i]);
+    } else if (sp + 2 <= 64) {
+      stack[sp++] = nd.first + 1;
+      stack[sp++] = nd.first;
+    }
+  }
+}
+
+template <class F>
+void BoxTree::ray(const Vec3& o, const Vec3& inv_dir, float& max_t, const Vec3& grow, F&& f) const {
+  if (nodes_.empty()) return;
+  uint32_t stack[64];
+  int sp = 0;
+  stack[sp++] = 0;
+  while (sp > 0) {
+    const Node& nd = nodes_[stack[--sp]];
+    float te;
+    if (!ray_aabb(o, inv_dir, nd.min - grow, nd.max + grow, max_t, te)) continue;
+    if (nd.count > 0) {
+      for (uint32_t i = nd.first; i < nd.first + nd.count; ++i) f(items_[i], max_t);
     } else if (sp + 2 <= 64) {
       stack[sp++] = nd.first + 1;
       stack[sp++] = nd.first;

@@ -207,7 +207,9 @@ class Rigidbody : public Component {
 
   PhysicsWorld* world_ = nullptr;
   uint64_t physics_serial_ = 0;
+  int solver_index_ = 0;
   bool kinematic_ = false;
+  bool bad_state_logged_ = false;
   bool com_set_ = false;
   bool inertia_set_ = false;
   Vec3 com_user_{};

@@ -28,6 +28,9 @@ namespace {
 
 using Shape = Collider::Shape;
 
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+
 struct Soft {
   float bias_rate = 0, mass_scale = 1, impulse_scale = 0;
 };
@@ -87,6 +90,16 @@ struct PhysicsWorld::Impl {
     bool trigger = false;
     bool layer_warned = false;
     bool mesh_on_body_warned = false;
+    // What the world copy was made from, to notice when a static collider changes.
+    struct Link {
+      Object* o;
+      Vec3 p;
+      Quat r;
+      Vec3 s;
+    };
+    std::vector<Link> chain;
+    float sig[8] = {};
+    const void* sig_mesh = nullptr;
     // Meshes
     std::unique_ptr<MeshTree> tree;
     const CollisionMesh* built_from = nullptr;
@@ -190,8 +203,101 @@ struct PhysicsWorld::Impl {
   std::vector<TriggerPair> triggers_cur;
   std::vector<Event> events;
   std::vector<Component*> targets;
-  std::vector<uint32_t> dynamic_recs;  // slots of colliders on bodies, in order
+  // Slots of colliders on bodies and of static colliders, in serial order; rebuilt when the set
+  // or an attachment changes. A mesh under a body is in neither.
+  std::vector<uint32_t> dynamic_recs;
   std::vector<uint32_t> static_recs;
+  bool lists_dirty = true;
+  std::vector<Aabb> static_boxes;  // bounds of static_recs, for the tree
+  BoxTree static_tree;
+  bool tree_dirty = true;
+  bool refit_needed = false;
+  std::vector<uint32_t> candidates;
+
+  void ensure_lists() {
+    if (!lists_dirty) return;
+    lists_dirty = false;
+    dynamic_recs.clear();
+    static_recs.clear();
+    for (uint32_t s : order) {
+      const Rec& r = recs[s];
+      if (r.c->body_) {
+        if (r.c->shape() != Shape::mesh) dynamic_recs.push_back(s);
+      } else {
+        static_recs.push_back(s);
+      }
+    }
+    tree_dirty = true;
+  }
+
+  void ensure_tree() {
+    if (!tree_dirty && !refit_needed) return;
+    static_boxes.resize(static_recs.size());
+    for (std::size_t i = 0; i < static_recs.size(); ++i) {
+      // A non-finite bound would break the tree's ordering: such a collider is parked at the origin.
+      const Aabb& b = recs[static_recs[i]].aabb;
+      static_boxes[i] = finite(b.min) && finite(b.max) ? b : Aabb{};
+    }
+    if (tree_dirty)
+      static_tree.build(static_boxes);
+    else
+      static_tree.refit(static_boxes);
+    tree_dirty = refit_needed = false;
+  }
+
+  // Everything a query needs, brought up to date (new colliders, the lists, the tree).
+  void prepare_queries() {
+    sync_fresh();
+    ensure_lists();
+    ensure_tree();
+  }
+
+  static void shape_signature(const Collider& c, float* sig, const void*& mesh) {
+    for (int i = 0; i < 8; ++i) sig[i] = 0;
+    sig[0] = c.center.x, sig[1] = c.center.y, sig[2] = c.center.z;
+    mesh = nullptr;
+    switch (c.shape()) {
+      case Shape::box: {
+        const auto& b = static_cast<const BoxCollider&>(c);
+        sig[3] = b.size.x, sig[4] = b.size.y, sig[5] = b.size.z;
+        break;
+      }
+      case Shape::sphere: sig[3] = static_cast<const SphereCollider&>(c).radius; break;
+      case Shape::capsule: {
+        const auto& k = static_cast<const CapsuleCollider&>(c);
+        sig[3] = k.radius, sig[4] = k.height, sig[5] = static_cast<float>(k.direction);
+        break;
+      }
+      case Shape::mesh: mesh = static_cast<const MeshCollider&>(c).mesh().get(); break;
+    }
+  }
+
+  // True (and remembered) when a static collider's shape or the pose of its object or of any
+  // ancestor differs from what its world copy was made from. Compares, computes nothing.
+  bool static_changed(Rec& r) {
+    float sig[8];
+    const void* mesh;
+    shape_signature(*r.c, sig, mesh);
+    bool changed = mesh != r.sig_mesh;
+    for (int i = 0; i < 8 && !changed; ++i) changed = !(sig[i] == r.sig[i]);
+    std::size_t k = 0;
+    for (Object* o = &r.c->object(); o && !changed; o = o->parent(), ++k)
+      changed = k >= r.chain.size() || r.chain[k].o != o || !(r.chain[k].p == o->local_position()) ||
+                !(r.chain[k].r == o->local_rotation()) || !(r.chain[k].s == o->local_scale());
+    if (!changed && k == r.chain.size()) return false;
+    for (int i = 0; i < 8; ++i) r.sig[i] = sig[i];
+    r.sig_mesh = mesh;
+    std::size_t n = 0;
+    bool same_ancestry = !r.chain.empty();
+    for (Object* o = &r.c->object(); o; o = o->parent(), ++n)
+      same_ancestry = same_ancestry && n < r.chain.size() && r.chain[n].o == o;
+    same_ancestry = same_ancestry && n == r.chain.size();
+    if (!same_ancestry && !r.chain.empty()) attach_dirty = true;  // perhaps under a body now
+    r.chain.clear();
+    for (Object* o = &r.c->object(); o; o = o->parent())
+      r.chain.push_back({o, o->local_position(), o->local_rotation(), o->local_scale()});
+    return true;
+  }
   std::size_t points_last_step = 0;
 
   struct Cluster {
@@ -248,6 +354,7 @@ struct PhysicsWorld::Impl {
       r.aabb = geom_bounds(r.geom);
     } else {
       update_static(r);
+      refit_needed = true;
     }
     c.bounds_ = r.aabb;
   }
@@ -261,6 +368,9 @@ struct PhysicsWorld::Impl {
 
   void deliver();
   void send(Collider& self, Collider& other, EventKind kind, const Collision* col);
+  std::vector<RaycastHit> hits;
+  void cast(const Vec3& o, const Vec3& d, float radius, float max_t, uint32_t mask, bool triggers, bool all,
+            std::vector<RaycastHit>& out, float& best_t, uint64_t& best_serial);
 
   Rec& rec(const Collider& c) { return recs[c.slot_]; }
 
@@ -374,6 +484,10 @@ struct PhysicsWorld::Impl {
     std::size_t bad = 0;
     for (uint32_t i : mesh.indices)
       if (i >= mesh.vertices.size()) ++bad;
+    std::size_t odd = 0;
+    for (const Vec3& v : mesh.vertices)
+      if (!finite(v)) ++odd;
+    if (odd) log_error("physics: mesh of '" + o.name + "' has " + std::to_string(odd) + " non-finite vertices; their triangles are skipped");
     if (bad || mesh.indices.size() % 3 != 0)
       log_error("physics: mesh of '" + o.name + "' has " + std::to_string(bad) + " indices out of range and " +
                 std::to_string(mesh.indices.size() % 3) + " left over; those triangles are skipped");
@@ -420,8 +534,11 @@ struct PhysicsWorld::Impl {
     return o;
   }
 
+  // A collider moved in the hierarchy may now belong to another body (or none). Body colliders
+  // are checked here; static ones notice it in static_changed, which compares their ancestry.
   void refresh_attachments(PhysicsWorld* world) {
-    for (uint32_t s : order) {
+    ensure_lists();
+    for (uint32_t s : dynamic_recs) {
       Rec& r = recs[s];
       Object* p = r.c->object().parent();
       Object* root = root_of(&r.c->object());
@@ -433,6 +550,7 @@ struct PhysicsWorld::Impl {
     }
     if (!attach_dirty) return;
     attach_dirty = false;
+    lists_dirty = true;
     for (Rigidbody* rb : body_list) {
       rb->colliders_.clear();
       rb->mass_dirty_ = true;
@@ -537,6 +655,7 @@ void PhysicsWorld::add(Collider& c) {
   c.physics_serial_ = r.serial;
   I.order.push_back(slot);
   I.attach_dirty = true;
+  I.lists_dirty = true;
   I.refresh_attachments(this);
   I.check_layer(r);
   // Shapes are usable by queries at once, before the next step.
@@ -562,6 +681,7 @@ void PhysicsWorld::remove(Collider& c) {
   c.world_ = nullptr;
   c.body_ = nullptr;
   I.attach_dirty = true;
+  I.lists_dirty = true;
 }
 
 void PhysicsWorld::add(Rigidbody& b) {
@@ -627,6 +747,19 @@ void PhysicsWorld::step(float dt) {
     b.q = rb.object().rotation();
     b.com_local = rb.center_of_mass();
     b.com = pos + b.q * b.com_local;
+    if (!finite(b.com) || !finite(b.q)) {
+      // A broken pose (from game code or content) must not spread through the world: the body
+      // is held still until something sets a sane pose.
+      if (!rb.bad_state_logged_) log_error("physics: '" + rb.object().name + "' has a non-finite pose; it is held still");
+      rb.bad_state_logged_ = true;
+      b.dynamic = false;
+      b.com = {};
+      b.q = {};
+    } else if (!finite(rb.velocity) || !finite(rb.angular_velocity)) {
+      if (!rb.bad_state_logged_) log_error("physics: '" + rb.object().name + "' had a non-finite velocity; it was stopped");
+      rb.bad_state_logged_ = true;
+      rb.velocity = rb.angular_velocity = {};
+    }
     if (!b.dynamic) {
       b.inv_mass = 0;
       b.inv_i = Mat3::diagonal({0, 0, 0});
@@ -650,30 +783,33 @@ void PhysicsWorld::step(float dt) {
     rb.torque_ = rb.ang_accel_ = rb.ang_impulse_ = rb.dw_ = {};
   }
 
-  // 2. Shapes
-  I.dynamic_recs.clear();
-  I.static_recs.clear();
-  for (uint32_t s : I.order) {
+  // 2. Shapes: body colliders follow their body; static ones are redone only when they changed.
+  I.ensure_lists();
+  for (std::size_t i = 0; i < I.body_list.size(); ++i) I.body_list[i]->solver_index_ = static_cast<int>(i + 1);
+  for (uint32_t s : I.dynamic_recs) {
     Impl::Rec& r = I.recs[s];
     I.check_layer(r);
-    if (r.c->body_) {
-      r.body = -1;
-      for (std::size_t i = 0; i < I.body_list.size(); ++i)
-        if (I.body_list[i] == r.c->body_) r.body = static_cast<int>(i + 1);
-      Impl::Body& b = I.bodies[r.body];
-      I.update_body_collider(r, b);
-      if (r.c->shape() != Shape::mesh) {
-        const float reach = (r.geom.c - b.com).length() + (r.geom.rounded() ? r.geom.r + (r.geom.p1 - r.geom.c).length()
-                                                                             : r.geom.h.length());
-        b.reach = std::max(b.reach, reach);
-        I.dynamic_recs.push_back(s);
-      }
-    } else {
-      r.body = -1;
+    r.body = r.c->body_->solver_index_;
+    Impl::Body& b = I.bodies[r.body];
+    I.update_body_collider(r, b);
+    const float reach = (r.geom.c - b.com).length() +
+                        (r.geom.rounded() ? r.geom.r + (r.geom.p1 - r.geom.c).length() : r.geom.h.length());
+    b.reach = std::max(b.reach, reach);
+  }
+  for (uint32_t s : I.static_recs) {
+    Impl::Rec& r = I.recs[s];
+    I.check_layer(r);
+    r.body = -1;
+    if (I.static_changed(r)) {
       I.update_static(r);
-      I.static_recs.push_back(s);
+      I.refit_needed = true;
     }
   }
+  if (I.attach_dirty) {
+    // A static collider was moved under a body: it joins it from the next step on.
+    I.refresh_attachments(this);
+  }
+  I.ensure_tree();
 
   // 3. Contacts
   I.constraints.clear();
@@ -725,7 +861,11 @@ void PhysicsWorld::step(float dt) {
 
     // Against static colliders (and none at all for a kinematic body).
     if (A.dynamic) {
-      for (uint32_t sb : I.static_recs) {
+      I.candidates.clear();
+      I.static_tree.query(swept, [&](uint32_t i) { I.candidates.push_back(I.static_recs[i]); });
+      std::sort(I.candidates.begin(), I.candidates.end(),
+                [&](uint32_t x, uint32_t y) { return I.recs[x].serial < I.recs[y].serial; });
+      for (uint32_t sb : I.candidates) {
         const Impl::Rec& rb = I.recs[sb];
         if (rb.trigger || !I.layers_collide(ra.layer, rb.layer)) continue;
         if (!swept.overlaps(rb.aabb)) continue;
@@ -1097,7 +1237,11 @@ void PhysicsWorld::step(float dt) {
   };
   for (std::size_t ia = 0; ia < I.dynamic_recs.size(); ++ia) {
     const Impl::Rec& ra = I.recs[I.dynamic_recs[ia]];
-    for (uint32_t sb : I.static_recs) trigger_test(ra, I.recs[sb]);
+    I.candidates.clear();
+    I.static_tree.query(ra.aabb, [&](uint32_t i) { I.candidates.push_back(I.static_recs[i]); });
+    std::sort(I.candidates.begin(), I.candidates.end(),
+              [&](uint32_t x, uint32_t y) { return I.recs[x].serial < I.recs[y].serial; });
+    for (uint32_t sb : I.candidates) trigger_test(ra, I.recs[sb]);
     for (std::size_t ib = ia + 1; ib < I.dynamic_recs.size(); ++ib) {
       const Impl::Rec& rb = I.recs[I.dynamic_recs[ib]];
       if (rb.body != ra.body) trigger_test(ra, rb);
@@ -1229,126 +1373,106 @@ Vec3 inverse_of(const Vec3& d) {
 
 }  // namespace
 
-std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float max_distance,
-                                                 uint32_t layer_mask, bool hit_triggers) const {
-  impl_->sync_fresh();
-  Vec3 d;
-  if (!prepare_ray(direction, max_distance, d)) return std::nullopt;
-  const Impl& I = *impl_;
+// Each query visits the static colliders through their tree and the few body colliders one by
+// one. Of two hits at the same distance the earlier-registered collider wins.
+
+void PhysicsWorld::Impl::cast(const Vec3& o, const Vec3& d, float radius, float max_t, uint32_t mask, bool triggers,
+                              bool all, std::vector<RaycastHit>& out, float& best_t, uint64_t& best_serial) {
   const Vec3 inv = inverse_of(d);
-  std::optional<RaycastHit> best;
-  float best_t = max_distance;
-  for (uint32_t s : I.order) {
-    const Impl::Rec& r = I.recs[s];
-    if (!Impl::selected(r, layer_mask, hit_triggers)) continue;
+  const Vec3 g{radius, radius, radius};
+  auto test = [&](const Rec& r, float& limit) {
+    if (!selected(r, mask, triggers)) return;
     float te;
-    if (!ray_aabb(origin, inv, r.aabb.min, r.aabb.max, best_t, te)) continue;
+    if (!ray_aabb(o, inv, r.aabb.min - g, r.aabb.max + g, limit, te)) return;
     float t;
     Vec3 n;
     uint32_t tri = 0;
-    bool hit = false;
-    if (r.c->shape() == Shape::mesh) {
-      hit = !r.c->body_ && r.tree && r.tree->raycast(origin, d, best_t, t, n, tri);
-    } else {
-      hit = ray_geom(r.geom, origin, d, best_t, t, n);
+    bool hit;
+    if (r.c->shape() == Shape::mesh)
+      hit = r.tree && (radius > 0 ? r.tree->sphere_cast(o, radius, d, limit, t, n, tri) : r.tree->raycast(o, d, limit, t, n, tri));
+    else
+      hit = radius > 0 ? sphere_cast_geom(r.geom, o, radius, d, limit, t, n) : ray_geom(r.geom, o, d, limit, t, n);
+    if (!hit) return;
+    if (!all) {
+      if (!out.empty() && (t > best_t || (t == best_t && r.serial > best_serial))) return;
+      out.clear();
+      best_t = t;
+      best_serial = r.serial;
+      limit = t;
     }
-    if (!hit || (best && t >= best_t)) continue;
-    best_t = t;
     RaycastHit h;
-    h.point = origin + d * t;
     h.normal = n;
+    h.point = o + d * t - n * radius;
     h.distance = t;
     h.collider = r.c;
     h.object = &r.c->object();
     h.body = r.c->body_;
     h.triangle_index = r.c->shape() == Shape::mesh ? static_cast<int>(tri) : -1;
-    best = h;
-  }
-  return best;
+    out.push_back(h);
+  };
+  float limit = max_t;
+  static_tree.ray(o, inv, limit, g, [&](uint32_t i, float& lim) { test(recs[static_recs[i]], lim); });
+  if (all) limit = max_t;
+  for (uint32_t s : dynamic_recs) test(recs[s], limit);
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float max_distance,
+                                                 uint32_t layer_mask, bool hit_triggers) const {
+  Vec3 d;
+  if (!prepare_ray(direction, max_distance, d)) return std::nullopt;
+  Impl& I = *impl_;
+  I.prepare_queries();
+  I.hits.clear();
+  float best_t = 0;
+  uint64_t best_serial = 0;
+  I.cast(origin, d, 0.0f, max_distance, layer_mask, hit_triggers, false, I.hits, best_t, best_serial);
+  if (I.hits.empty()) return std::nullopt;
+  return I.hits.front();
 }
 
 std::vector<RaycastHit> PhysicsWorld::raycast_all(const Vec3& origin, const Vec3& direction, float max_distance,
                                                   uint32_t layer_mask, bool hit_triggers) const {
-  impl_->sync_fresh();
   std::vector<RaycastHit> out;
   Vec3 d;
   if (!prepare_ray(direction, max_distance, d)) return out;
-  const Impl& I = *impl_;
-  const Vec3 inv = inverse_of(d);
-  for (uint32_t s : I.order) {
-    const Impl::Rec& r = I.recs[s];
-    if (!Impl::selected(r, layer_mask, hit_triggers)) continue;
-    float te;
-    if (!ray_aabb(origin, inv, r.aabb.min, r.aabb.max, max_distance, te)) continue;
-    float t;
-    Vec3 n;
-    uint32_t tri = 0;
-    bool hit = false;
-    if (r.c->shape() == Shape::mesh)
-      hit = !r.c->body_ && r.tree && r.tree->raycast(origin, d, max_distance, t, n, tri);
-    else
-      hit = ray_geom(r.geom, origin, d, max_distance, t, n);
-    if (!hit) continue;
-    out.push_back({origin + d * t, n, t, r.c, &r.c->object(), r.c->body_,
-                   r.c->shape() == Shape::mesh ? static_cast<int>(tri) : -1});
-  }
-  std::stable_sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  Impl& I = *impl_;
+  I.prepare_queries();
+  float best_t = 0;
+  uint64_t best_serial = 0;
+  I.cast(origin, d, 0.0f, max_distance, layer_mask, hit_triggers, true, out, best_t, best_serial);
+  std::stable_sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.collider->physics_serial() < b.collider->physics_serial();
+  });
   return out;
 }
 
 std::optional<RaycastHit> PhysicsWorld::sphere_cast(const Vec3& origin, float radius, const Vec3& direction,
                                                     float max_distance, uint32_t layer_mask, bool hit_triggers) const {
-  impl_->sync_fresh();
   Vec3 d;
   if (!prepare_ray(direction, max_distance, d)) return std::nullopt;
   if (!(radius > 0)) return raycast(origin, direction, max_distance, layer_mask, hit_triggers);
-  const Impl& I = *impl_;
-  const Vec3 inv = inverse_of(d);
-  const Vec3 g{radius, radius, radius};
-  std::optional<RaycastHit> best;
-  float best_t = max_distance;
-  for (uint32_t s : I.order) {
-    const Impl::Rec& r = I.recs[s];
-    if (!Impl::selected(r, layer_mask, hit_triggers)) continue;
-    float te;
-    if (!ray_aabb(origin, inv, r.aabb.min - g, r.aabb.max + g, best_t, te)) continue;
-    float t;
-    Vec3 n;
-    uint32_t tri = 0;
-    bool hit = false;
-    if (r.c->shape() == Shape::mesh)
-      hit = !r.c->body_ && r.tree && r.tree->sphere_cast(origin, radius, d, best_t, t, n, tri);
-    else
-      hit = sphere_cast_geom(r.geom, origin, radius, d, best_t, t, n);
-    if (!hit || (best && t >= best_t)) continue;
-    best_t = t;
-    RaycastHit h;
-    h.normal = n;
-    h.point = origin + d * t - n * radius;
-    h.distance = t;
-    h.collider = r.c;
-    h.object = &r.c->object();
-    h.body = r.c->body_;
-    h.triangle_index = r.c->shape() == Shape::mesh ? static_cast<int>(tri) : -1;
-    best = h;
-  }
-  return best;
+  Impl& I = *impl_;
+  I.prepare_queries();
+  I.hits.clear();
+  float best_t = 0;
+  uint64_t best_serial = 0;
+  I.cast(origin, d, radius, max_distance, layer_mask, hit_triggers, false, I.hits, best_t, best_serial);
+  if (I.hits.empty()) return std::nullopt;
+  return I.hits.front();
 }
 
 std::vector<Collider*> PhysicsWorld::overlap_sphere(const Vec3& centre, float radius, uint32_t layer_mask,
                                                     bool hit_triggers) const {
-  impl_->sync_fresh();
   std::vector<Collider*> out;
-  const Impl& I = *impl_;
+  Impl& I = *impl_;
+  I.prepare_queries();
   const float r = std::max(radius, 0.0f);
   const Aabb box{centre - Vec3{r, r, r}, centre + Vec3{r, r, r}};
-  for (uint32_t s : I.order) {
-    const Impl::Rec& rec = I.recs[s];
-    if (!Impl::selected(rec, layer_mask, hit_triggers)) continue;
-    if (!rec.aabb.overlaps(box)) continue;
+  auto test = [&](const Impl::Rec& rec) {
+    if (!Impl::selected(rec, layer_mask, hit_triggers) || !rec.aabb.overlaps(box)) return;
     bool hit = false;
     if (rec.c->shape() == Shape::mesh) {
-      if (!rec.c->body_ && rec.tree)
+      if (rec.tree)
         rec.tree->query(box, [&](const Tri& t) {
           hit = overlap_sphere_triangle(t, centre, r);
           return !hit;
@@ -1357,7 +1481,10 @@ std::vector<Collider*> PhysicsWorld::overlap_sphere(const Vec3& centre, float ra
       hit = phys::overlap_sphere(rec.geom, centre, r);
     }
     if (hit) out.push_back(rec.c);
-  }
+  };
+  I.static_tree.query(box, [&](uint32_t i) { test(I.recs[I.static_recs[i]]); });
+  for (uint32_t s : I.dynamic_recs) test(I.recs[s]);
+  std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->physics_serial() < b->physics_serial(); });
   return out;
 }
 

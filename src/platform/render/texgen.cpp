@@ -83,7 +83,7 @@ std::vector<uint8_t> texture_pixels(const Texture& t) {
         c = shade(c, 0.92f + 0.16f * rnd(uint32_t(x), uint32_t(y), seed + 7));
       } else if (g == "stripes") {
         const std::size_t n = std::max<std::size_t>(given.size(), 2);
-        const std::size_t band = std::size_t(u * n) % n;
+        const std::size_t band = std::size_t(v * n) % n;
         c = col(band, band % 2 ? Color::hex(0xF0F0F0) : Color::hex(0xD02020));
       } else if (g == "bricks") {
         const float rows = 8, cols = 4;
@@ -120,6 +120,12 @@ std::vector<uint8_t> texture_pixels(const Texture& t) {
         const float fv = v * n - std::floor(v * n);
         const float tone = 0.85f + 0.3f * rnd(0, uint32_t(v * n), seed);
         c = fv < 0.06f ? col(1, Color::hex(0x3A2A1A)) : shade(col(0, Color::hex(0x9A7A52)), tone * (0.95f + 0.1f * fbm(u * 0.25f, v, seed)));
+      } else if (g == "ribs") {
+        const float n = 16;
+        const float fu = u * n - std::floor(u * n);
+        const float rib = 0.5f + 0.5f * std::cos(fu * 6.2831853f);
+        c = mix(shade(col(0, Color::hex(0xB03020)), 0.78f), col(0, Color::hex(0xB03020)), rib);
+        c = shade(c, 0.95f + 0.1f * fbm(u, v, seed));
       } else if (g == "radial") {
         const float du = u - 0.5f, dv = v - 0.5f;
         const float d = std::sqrt(du * du + dv * dv) * 2;

@@ -233,6 +233,7 @@ void read_assists(Reader& r, AssistSettings& a) {
   r.number("traction_slip", a.traction_slip, 0.0f, 5.0f);
   r.number("traction_steer", a.traction_steer, 0.0f, 1.0f);
   r.number("traction_slide", a.traction_slide, 0.0f, 90.0f);
+  r.number("slide_damping", a.slide_damping, 0.0f, 50.0f);
 }
 
 void read_brakes(Reader& r, BrakeSettings& b) {

@@ -92,6 +92,11 @@ struct AssistSettings {
   float traction_slip = 0.25f;     // slip ratio allowed going straight (1); 0 turns the help off
   float traction_steer = 0.35f;    // steering input from which the help stands back (1)
   float traction_slide = 8.0f;     // body slip angle from which the help stands back (deg)
+  // Slide damper: while the car slides on the throttle, a yaw torque resists changes of the slide
+  // angle (the body turning relative to its direction of travel), never the angle itself, so a
+  // steady drift feels nothing and a thumb on on/off buttons has time to catch a swing. Scaled by
+  // the throttle: lifting lets the car straighten freely. Rate (1/s); 0 turns it off.
+  float slide_damping = 4.0f;
 };
 
 struct BrakeSettings {
@@ -107,7 +112,7 @@ struct SteeringSettings {
   float high_speed = 40.0f;     // speed at which the lock has narrowed to high_speed_angle (m/s)
   // Steering against a slide may turn the wheels this far past the body slip angle, up to
   // countersteer_max_angle, so a driver can always catch the car whatever the speed (deg).
-  float countersteer_margin = 8.0f;
+  float countersteer_margin = 3.0f;
   float countersteer_max_angle = 50.0f;  // (deg)
   float ackermann = 0.3f;       // 0 parallel steer, 1 full Ackermann geometry (1)
   float rate = 300.0f;          // fastest change of the road-wheel angle (deg/s)

@@ -173,7 +173,7 @@ void Vehicle::place_visuals() {
     const Vec3 centre = w.anchor - Vec3{0, w.suspension_length, 0};
     if (Object* o = wheel_visuals[static_cast<std::size_t>(i)].get()) {
       o->set_local_position(centre);
-      o->set_local_rotation(Quat::euler(visible_spin_degrees(w.angle), w.steer_angle, 0));
+      o->set_local_rotation(Quat::euler(w.visible_spin, w.steer_angle, 0));
     }
     if (Object* o = caliper_visuals[static_cast<std::size_t>(i)].get()) {
       o->set_local_position(centre);

@@ -92,6 +92,7 @@ void VehicleModel::reset_state() {
   engine_rpm_ = settings.engine.idle_rpm;
   clutch_locked_ = false;
   traction_ = 1;
+  travel_known_ = false;
 }
 
 void VehicleModel::update_steering(float dt, float forward_speed, float lateral_speed) {
@@ -368,8 +369,35 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
   }
 
   for (auto& w : wheels_) {
-    w.angle = std::fmod(w.angle + w.angular_velocity * dt, kTwoPi);
+    const float turn = w.angular_velocity * dt;
+    w.angle = std::fmod(w.angle + turn, kTwoPi);
     if (w.angle < 0) w.angle += kTwoPi;
+    w.visible_spin = std::fmod(w.visible_spin + visible_spin_degrees(turn), 360.0f);
+    if (w.visible_spin < 0) w.visible_spin += 360.0f;
+  }
+
+  // Slide damper (see AssistSettings): resist the body turning relative to its travel.
+  {
+    const Vec3 vh = v - up * dot(v, up);
+    const float speed_h = vh.length();
+    const float heading = std::atan2(dot(vh, right), dot(vh, fwd)) ;  // travel relative to the nose
+    const float world_travel = std::atan2(vh.x, vh.z);
+    if (speed_h > 5.0f && travel_known_ && settings.assists.slide_damping > 0) {
+      const float slip_deg = std::fabs(heading) * kRad2Deg;
+      // Only while the driver holds the drift on the throttle; lifting lets the car recover.
+      const float fade = clamp01((slip_deg - 10.0f) / 10.0f) * clamp01(throttle);
+      if (fade > 0) {
+        float turn = world_travel - travel_heading_;  // how fast the travel direction turns
+        if (turn > kPi) turn -= 2 * kPi;
+        if (turn < -kPi) turn += 2 * kPi;
+        const float relative = dot(chassis.angular_velocity, up) - turn / dt;  // body vs travel (rad/s)
+        const Vec3 e = settings.body.hull_size;
+        const float yaw_inertia = settings.body.mass / 12.0f * settings.body.inertia_scale * (e.x * e.x + e.z * e.z);
+        out.torque += up * (-settings.assists.slide_damping * yaw_inertia * relative * fade);
+      }
+    }
+    travel_heading_ = world_travel;
+    travel_known_ = speed_h > 1.0f;
   }
 
   // Air: drag at the centre of mass, downforce over the axles.

@@ -41,6 +41,9 @@ struct WheelState {
   float load = 0;             // normal force on the tyre (N)
   float angular_velocity = 0; // spin, + rolling forward (rad/s)
   float angle = 0;            // spin angle, 0..2pi (rad)
+  // Spin angle of the visible wheel: 157.29578 degrees per simulated radian, 2.75 times the real
+  // spin, accumulated on its own so it never jumps when the simulated angle wraps (deg, 0..360).
+  float visible_spin = 0;
   float steer_angle = 0;      // road-wheel angle, + to the right (deg)
   float caliper_angle = 0;    // smoothed steering angle the brake caliper shows (deg)
   float slip_ratio = 0;       // (wheel speed - ground speed) / ground speed (1)
@@ -145,6 +148,8 @@ class VehicleModel {
   float steer_angle_ = 0;
   float caliper_angle_ = 0;
   float body_slip_ = 0;
+  float travel_heading_ = 0;     // direction of travel in the ground plane, last step (rad)
+  bool travel_known_ = false;
 };
 
 }  // namespace plat
