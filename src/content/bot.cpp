@@ -6,6 +6,7 @@
 #include "driving/links.hpp"
 #include "driving/myscript.hpp"
 #include "driving/vehicle_input.hpp"
+#include "missions/level_manager.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/vehicle/vehicle.hpp"
 
@@ -61,8 +62,11 @@ void DrivingBot::fixed_update() {
   plat::Object* car = car_.get();
   if (!path_ || !car) return;
   auto* input = car->get<VehicleStandardInput>();
-  if (!input || !input->is_live()) {
-    // Before "Go" and after the finish the controls are not the driver's.
+  auto* results = car->get<Level_Manager>();
+  const bool display = !results || !results->Canvas_ || results->Canvas_->active_in_hierarchy();
+  if (!input || !input->is_live() || !display) {
+    // Before "Go", with the driving display away (pause, time-up, the finish) and after the
+    // finish the controls are not the driver's.
     press_steer(0);
     press_pedal(0);
     press_handbrake(false);

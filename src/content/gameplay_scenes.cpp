@@ -163,10 +163,14 @@ Course build_course(plat::Engine& e, const TrackDef& def_in) {
                    {kFlagWidth, 1.2f, kSegment + 0.2f}, true, kEdgeLayer, "EdgeFlag");
 
   // The walls as drawn, each piece with an edge volume along its face.
-  for (const std::vector<Vec3>* line : {&kit.left_wall, &kit.right_wall}) {
-    const std::size_t m = line->size();
-    for (std::size_t i = 0; i + kWallStride <= m; i += kWallStride) {
-      const Vec3 a0 = (*line)[i], a1 = (*line)[(i + kWallStride) % m];
+  const auto& pieces = kit.wall_pieces;
+  for (std::size_t i = 0; i < pieces.size();) {
+    // Up to kWallStride pieces that join end to end make one collider (fewer static volumes).
+    std::size_t j = i;
+    while (j + 1 < pieces.size() && j + 1 < i + kWallStride && distance(pieces[j].b, pieces[j + 1].a) < 0.05f) ++j;
+    {
+      const Vec3 a0 = pieces[i].a, a1 = pieces[j].b;
+      i = j + 1;
       const Vec3 mid = (a0 + a1) * 0.5f;
       const Vec3 d = a1 - a0;
       const float len = std::sqrt(d.x * d.x + d.z * d.z);

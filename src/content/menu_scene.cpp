@@ -21,6 +21,7 @@
 #include "platform/core/log.hpp"
 #include "platform/prefs/prefs.hpp"
 #include "platform/render/camera.hpp"
+#include "platform/render/models/car_model.hpp"
 #include "platform/render/renderers.hpp"
 #include "platform/vehicle/car_settings.hpp"
 #include "presentation/effects.hpp"
@@ -66,26 +67,42 @@ const plat::CarCatalogue& catalogue() {
 
 // --- the showroom -----------------------------------------------------------------------------------
 
+plat::CarFamily family_of(const std::string& f) {
+  if (f == "hatch") return plat::CarFamily::hatch;
+  if (f == "muscle") return plat::CarFamily::muscle;
+  if (f == "sedan") return plat::CarFamily::sedan;
+  if (f == "supercar") return plat::CarFamily::supercar;
+  return plat::CarFamily::coupe;
+}
+
 Object& build_car(plat::Engine& e, Object& parent, int index, const GarageCar& car, const std::string& family,
                   const GarageData& g) {
   Object& root = e.create("Car" + std::to_string(index), &parent);
   auto& stuff = root.add<MyStuff>();
+  const plat::CarModel model = plat::build_car(family_of(family), static_cast<uint32_t>(index));
 
   Object& body = e.create("Body", &root);
-  auto& mr = body.add<plat::MeshRenderer>(models::car_body(family));
+  auto& mr = body.add<plat::MeshRenderer>(model.body);
   mr.materials = {material("garage_paint_" + std::to_string(index), "lit", car.paint),
-                  material("garage_glass", "lit", Color::hex(0x0C1218)),
-                  material("garage_trim", "lit", Color::white())};
+                  material("garage_glass", "lit", Color::hex(0x101820)),
+                  material("garage_trim", "lit", Color::hex(0x181818)),
+                  material("garage_head", "unlit", Color::hex(0xFFF4D8)),
+                  material("garage_tail", "unlit", Color::hex(0xFF2018)),
+                  material("garage_chrome", "lit", Color::hex(0xC8CCD0))};
 
-  const float half = family == "muscle" || family == "supercar" ? 0.9f : 0.84f;
-  const Vec3 wheel_at[4] = {{-half, 0.33f, 1.3f}, {half, 0.33f, 1.3f}, {-half, 0.33f, -1.28f}, {half, 0.33f, -1.28f}};
+  const Vec3* wheel_at = model.wheels;
   const char* wheel_names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   Object* wheels[4] = {};
-  auto tyre = material("garage_tyre", "lit", Color::white());
+  const auto rim_mesh = plat::build_wheel(model.wheel_radius, model.wheel_width, static_cast<uint32_t>(index % 5));
+  const std::vector<std::shared_ptr<plat::Material>> rim_mats = {material("garage_tyre", "lit", Color::hex(0x141414)),
+                                                                 material("garage_rim", "lit", Color::hex(0xC8CCD0))};
   for (int w = 0; w < 4; ++w) {
     Object& o = e.create(wheel_names[w], &root);
     o.set_local_position(wheel_at[w]);
-    o.add<plat::MeshRenderer>(models::wheel(), tyre);
+    Object& rim = e.create("Rim", &o);
+    // The rim's face looks out on both sides.
+    if (w % 2 == 0) rim.set_local_rotation(plat::Quat::euler(0, 180, 0));
+    rim.add<plat::MeshRenderer>(rim_mesh).materials = rim_mats;
     wheels[w] = &o;
   }
   stuff.Tire1 = wheels[0];
@@ -106,7 +123,7 @@ Object& build_car(plat::Engine& e, Object& parent, int index, const GarageCar& c
 
   // Neon underglow: a pool of light cast straight down.
   Object& neon = e.create("Neon", &root);
-  neon.set_local_position({0, 0.3f, 0});
+  neon.set_local_position(model.underglow);
   neon.set_local_euler({90, 0, 0});
   auto& np = neon.add<plat::Projector>();
   np.material = material("garage_neon_" + std::to_string(index), "additive", g.colors.empty() ? Color::white() : g.colors[0].color);
@@ -119,7 +136,7 @@ Object& build_car(plat::Engine& e, Object& parent, int index, const GarageCar& c
 
   // Head-lights: a cone ahead and a flare on each lamp.
   Object& head = e.create("HeadLight", &root);
-  head.set_local_position({0, 0.55f, 2.1f});
+  head.set_local_position((model.head_lights[0] + model.head_lights[1]) * 0.5f);
   head.set_local_euler({12, 0, 0});
   auto& hp = head.add<plat::Projector>();
   hp.material = material("garage_headlight_" + std::to_string(index), "additive", Color::white());
@@ -128,7 +145,7 @@ Object& build_car(plat::Engine& e, Object& parent, int index, const GarageCar& c
   stuff.Main_HeadLight = &head;
   for (int side = 0; side < 2; ++side) {
     Object& f = e.create(side == 0 ? "FlareL" : "FlareR", &root);
-    f.set_local_position({side == 0 ? -0.6f : 0.6f, 0.6f, 2.16f});
+    f.set_local_position(model.head_lights[side] + Vec3{0, 0, 0.05f});
     f.add<plat::LensFlare>().brightness = 0.8f;
     stuff.HeadLights.emplace_back(&f);
   }
@@ -539,7 +556,7 @@ void build_quickplay(Menu& m) {
     Object& card = panel(e, strip, "Card" + std::to_string(q.slot), at(ui::anchor::center, {x, 0}, {580, 600}));
     Object& picture = panel(e, card, "Picture", at(ui::anchor::top, {0, -20}, {540, 260}), location_color(q.scene), 18);
     picture.get<ui::Image>()->raycast_target = false;
-    if (i == 0) cm.LevelsImg1 = &picture;
+    if (i == 0) cm.LevelsImg1 = &card;  // an image whose parent is the strip
     label(e, card, "Name", at(ui::anchor::top, {0, -290}, {540, 70}), q.scene, 52, true);
     Object& lock = icon(e, card, "Lock", at(ui::anchor::top, {0, -100}, {120, 120}), "padlock");
     Object& open = icon(e, card, "Open", at(ui::anchor::top_right, {-30, -30}, {70, 70}), "check", kGreen);
@@ -707,7 +724,8 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
     }
     families.push_back(family);
     Object& car = build_car(e, cars, static_cast<int>(i), g.cars[i], family, g);
-    car.set_active(i == 0);
+    // The controller shows car 0 when it starts, after the first run's grants.
+    car.set_active(false);
     cm.All_Cars.emplace_back(&car);
     cm.All_Car_prices.push_back(g.cars[i].price);
   }
@@ -718,9 +736,10 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
   // The driver stands to the car's left as the camera sees it, facing the camera at yaw 0.
   Object& driver = e.create("Driver");
   driver.set_position({-2.3f, 0, -0.4f});
-  auto& dr = driver.add<plat::MeshRenderer>(models::driver());
+  auto& dr = driver.add<plat::MeshRenderer>(plat::build_driver());
   // Helmet, suit and gloves are the outfit shop's materials, put in once they exist.
-  dr.materials = {nullptr, nullptr, nullptr, material("garage_boots", "lit", Color::hex(0x15181C))};
+  dr.materials = {material("garage_suit_base", "lit", Color::hex(0x20262E)), nullptr, nullptr, nullptr,
+                  material("garage_dark", "lit", Color::hex(0x101214))};
   cm.Driver = &driver;
 
   Object& cam = e.create("GarageCamera");
@@ -786,9 +805,9 @@ void build_menu_scene(plat::Engine& e) {
   build_rating(m, prompt);
 
   if (auto* dr = cm.Driver ? cm.Driver->get<plat::MeshRenderer>() : nullptr) {
-    dr->materials[0] = cm.Mathelmets;
-    dr->materials[1] = cm.MatSuits;
-    dr->materials[2] = cm.MatGloves;
+    dr->materials[plat::kDriverHelmet] = cm.Mathelmets;
+    dr->materials[plat::kDriverJersey] = cm.MatSuits;
+    dr->materials[plat::kDriverGloves] = cm.MatGloves;
   }
   cm.Head_lightmat = plat::Assets::get().find_material("garage_headlight_0");
 }

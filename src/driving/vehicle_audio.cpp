@@ -326,6 +326,9 @@ VehicleAudio1& fit_car_sound(plat::Object& car, const CarSoundFit& fit) {
   }
   VehicleAudio1* audio = car.get<VehicleAudio1>();
   if (!audio) audio = &car.add<VehicleAudio1>();
+  // A sound component made before the exhausts (outside a scene build) learns of them now.
+  audio->exhaustFire.clear();
+  for (ExhaustFire* f : car.get_all_in_children<ExhaustFire>(true)) audio->exhaustFire.emplace_back(f);
   audio->hardImpactAudioClip = assets.find_clip(plat::synth::kImpactHard);
   audio->softImpactAudioClip = assets.find_clip(plat::synth::kImpactSoft);
   if (auto* level = car.get<Level_Manager>(); level && level->Fire_Sounds.empty())

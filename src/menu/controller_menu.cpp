@@ -77,21 +77,19 @@ void ControllerMenu::start() {
   plat::PrefStore& store = menu::prefs(e);
   // A level left while paused comes back with time running.
   e.time().time_scale = 1;
-  store.set_int(progress::GamePlay, 0);
   cm = this;
   Selected_light_index = 1;
   set_active(mainmenuscreen, true);
   set_active(carmodifyscree, false);
   set_active(Prevbtn, false);
+  // The first run's grants come before car 0 is shown: they include its applied head-light, which
+  // showing the car puts on (granted after it, the first car would stand with its lights off).
+  progress::first_run_and_start_resets(store, static_cast<int>(All_Cars.size()));
   // The showroom always opens on car 0, whatever was driven last.
   presentcarid = 0;
   menu::set_all_active(All_Cars, false);
   set_active(menu::obj_at(All_Cars, 0, "All_Cars"), true);
   if (Head_lightmat) Head_lightmat->color = plat::Color::white();
-  const bool first_run = progress::first_run_and_start_resets(store, static_cast<int>(All_Cars.size()));
-  // The first run's grants include the applied head-light; show car 0 with it at once instead of
-  // with the lights off until its look is next applied.
-  if (first_run) Modification_apply();
   menu::set_all_active(All_Maps, false);
   set_active(menu::obj_at(All_Maps, 0, "All_Maps"), true);
   dress_driver();

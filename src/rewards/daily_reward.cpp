@@ -119,9 +119,11 @@ Reward_take::Reward_take() {
 void Reward_take::Collect_Reward() {
   plat::Engine& e = engine();
   plat::PrefStore& store = menu::prefs(e);
-  plat::log_info("Get_Silver");
   // One claim per offer: a second tap before the pop-up replaces the calendar pays nothing.
+  if (claimed_) return;
+  claimed_ = true;
   menu::set_button_enabled(&object(), false);
+  plat::log_info("Get_Silver");
   if (Silver_Reward) {
     store.set_int(progress::TCoins, store.get_int(progress::TCoins) + silvercoins);
     set_active(menu::child(&object(), 4), true);

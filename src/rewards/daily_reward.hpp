@@ -76,4 +76,7 @@ class Reward_take : public plat::Component {
   void Collect_Reward();
   void claim_1();
   void claim_2();
+
+ private:
+  bool claimed_ = false;
 };

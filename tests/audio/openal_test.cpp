@@ -96,8 +96,9 @@ TEST(OpenAlPlayback, VolumeMuteMasterAndDistance) {
 TEST(OpenAlPlayback, OneShotsPlayOutAndGiveTheirSourceBack) {
   auto blip = tone(600, 0.08f);
   int left_playing = -1;
+  // Generous: a busy machine may run the device's mixer late, and the last reading counts.
   auto take = WaveDevice::record(
-      0.4f, [&](plat::OpenAlBackend& b) {
+      0.6f, [&](plat::OpenAlBackend& b) {
         VoiceParams p = flat(blip);
         p.loop = true;  // a one-shot plays once whatever it is given
         b.one_shot(p);

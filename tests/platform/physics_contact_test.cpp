@@ -322,3 +322,32 @@ TEST(PhysicsContact, BrokenNumbersAreContainedAndLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhysicsContact, BodiesPushEachOtherAndKeepTheirMomentum) {
+  // Billiards without a table: an elastic ball hits a resting one of the same mass head on.
+  PhysicsContext ctx;
+  auto& cue = ctx.create_sphere({0, 0, 0}, 0.5f, 2);
+  auto& target = ctx.create_sphere({0, 0, 3}, 0.5f, 2);
+  for (auto* b : {&cue, &target}) {
+    b->use_gravity = false;
+    b->object().get<plat::SphereCollider>()->material.bounciness = 1;
+  }
+  cue.velocity = {0, 0, 4};
+  ctx.simulate(1.0f);
+  EXPECT_NEAR(cue.velocity.z, 0.0f, 0.1f);
+  EXPECT_NEAR(target.velocity.z, 4.0f, 0.1f);
+  EXPECT_NEAR(cue.velocity.z + target.velocity.z, 4.0f, 1e-3f);
+  // A heavy box shoves a light one along; together they move on with the shared momentum.
+  PhysicsContext ctx2;
+  auto& heavy = ctx2.create_box({0, 0, 0}, {1, 1, 1}, 9);
+  auto& light = ctx2.create_box({0, 0, 2}, {1, 1, 1}, 1);
+  for (auto* b : {&heavy, &light}) b->use_gravity = false;
+  heavy.velocity = {0, 0, 5};
+  ctx2.simulate(1.0f);
+  EXPECT_NEAR(heavy.velocity.z * 9 + light.velocity.z, 45.0f, 0.01f);
+  EXPECT_GE(light.position().z - heavy.position().z, 0.99f);  // never inside each other
+}
+
+}  // namespace

@@ -162,4 +162,17 @@ TEST(PhysicsQuery, StaticShapesFollowTheirObjectsAtTheNextStep) {
   EXPECT_EQ(ctx.world.raycast({-10, 1.5f, 0}, {1, 0, 0}, 100)->body, &rb);
 }
 
+TEST(PhysicsQuery, InABigLevelAMovedStaticIsPickedUpWithinEightSteps) {
+  PhysicsContext ctx;
+  std::vector<Object*> posts;
+  for (int i = 0; i < 600; ++i) posts.push_back(&ctx.create_static_box({i * 2.0f, 0, 50}, {0.5f, 0.5f, 0.5f}, "Post"));
+  ctx.steps(1);
+  Object& moved = *posts[377];
+  moved.set_position({0, 0, 0});
+  ctx.steps(8);
+  const auto hit = ctx.world.raycast({0, 5, 0}, {0, -1, 0}, 10);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->object, &moved);
+}
+
 }  // namespace

@@ -164,3 +164,33 @@ TEST_F(FramePlanTest, TextMeshesAnchorOnTheirObjectAndProjectorsBecomeTheNearest
 
 }  // namespace
 }  // namespace plat
+
+#include "platform/vehicle/tyre_effects.hpp"
+
+namespace plat {
+namespace {
+
+TEST_F(FramePlanTest, TyreMarksDrawAsFadingStripsEvenWhileSwitchedOff) {
+  Object& skid = e.create("Skid");
+  skid.tag = "Skid";
+  TyreMarks& marks = skid.add<TyreMarks>();
+  marks.fade_time = 10;
+  uint32_t prev = 0;
+  for (int i = 0; i < 5; ++i) prev = marks.add_point({0, 0.02f, float(i)}, {0, 1, 0}, {1, 0, 0}, 0.25f, 1, prev);
+  marks.add_point({3, 0.02f, 0}, {0, 1, 0}, {1, 0, 0}, 0.25f, 1, 0);  // a strip of one point: nothing to join
+  build_draw_list(e, list);
+  plan_frame(list, 1920, 1080, 0, nullptr, out, &e);
+  ASSERT_FALSE(out.cameras[0].fx_batches.empty());
+  EXPECT_EQ(out.cameras[0].fx_batches[0].quad_count, 4u);
+  EXPECT_EQ(out.cameras[0].fx.size(), 16u);
+  const FxVertex& v = out.cameras[0].fx[0];
+  EXPECT_NEAR(v.position.x, -0.125f, 1e-5f);
+
+  marks.set_enabled(false);
+  build_draw_list(e, list);
+  plan_frame(list, 1920, 1080, 0, nullptr, out, &e);
+  EXPECT_EQ(out.cameras[0].fx.size(), 16u) << "switched off, the marks already laid stay";
+}
+
+}  // namespace
+}  // namespace plat

@@ -34,6 +34,8 @@ class LocalAdRuntime : public Component {
 
   void awake() override;
   void update() override;
+  // Again after the frame's routines: an ad shown by a waiting routine is on screen this frame.
+  void late_update() override { refresh_overlay(); }
   void on_destroy() override;
 
  private:

@@ -18,6 +18,7 @@ namespace plat {
 class PrefStore;
 class Input;
 class ScriptRunner;
+class PhysicsWorld;
 namespace ui { class UiSystem; }
 class AddressOpener;
 struct Screen;
@@ -50,6 +51,8 @@ class App {
   std::unique_ptr<ui::UiSystem> ui_;
   std::unique_ptr<AddressOpener> opener_;
   std::unique_ptr<ScriptRunner> script_;
+  // Declared after the engine so it goes first: the world must not outlive the engine.
+  std::unique_ptr<PhysicsWorld> physics_;
   int exit_code_ = 0;
   bool started_ = false;
 };

@@ -1,3 +1,13 @@
 #include "platform/app/app.hpp"
+#include "platform/app/windowed.hpp"
 
-int main(int argc, char** argv) { return plat::app_main(argc, argv); }
+#if defined(SLIPANGLE_HAS_GRAPHICS) && !defined(__EMSCRIPTEN__)
+#include "platform/app/window_session.hpp"
+#endif
+
+int main(int argc, char** argv) {
+#if defined(SLIPANGLE_HAS_GRAPHICS) && !defined(__EMSCRIPTEN__)
+  plat::set_windowed_runner(plat::run_windowed_session, plat::display_available);
+#endif
+  return plat::app_main(argc, argv);
+}

@@ -210,7 +210,14 @@ void Window::refresh_sizes() {
     const int want_w = int(std::lround(css_w * dpr)), want_h = int(std::lround(css_h * dpr));
     int cur_w = 0, cur_h = 0;
     emscripten_get_canvas_element_size("#canvas", &cur_w, &cur_h);
-    if (cur_w != want_w || cur_h != want_h) glfwSetWindowSize(gw, want_w, want_h);
+    if (cur_w != want_w || cur_h != want_h) {
+      // Not glfwSetWindowSize: Emscripten's GLFW turns a size equal to the screen's into a
+      // fullscreen request, which the browser refuses without a user gesture.
+      EM_ASM({
+        Browser.setCanvasSize($0, $1);
+        if (GLFW.active) { GLFW.active.width = $0; GLFW.active.height = $1; }
+      }, want_w, want_h);
+    }
   }
 #endif
   const int old_w = fb_w_, old_h = fb_h_;

@@ -2,8 +2,17 @@
 
 namespace plat {
 
-// The desktop window arrives with the GL backend; until then every run is headless.
-bool window_available() { return false; }
-int run_windowed(const AppOptions&) { return 2; }
+namespace {
+WindowedRunner g_run = nullptr;
+DisplayProbe g_available = nullptr;
+}  // namespace
+
+void set_windowed_runner(WindowedRunner run, DisplayProbe available) {
+  g_run = run;
+  g_available = available;
+}
+
+bool window_available() { return g_run && g_available && g_available(); }
+int run_windowed(const AppOptions& options) { return g_run ? g_run(options) : 2; }
 
 }  // namespace plat

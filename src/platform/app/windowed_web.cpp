@@ -4,13 +4,14 @@
 
 #include "platform/app/app.hpp"
 #include "platform/app/loop.hpp"
+#include "platform/app/window_session.hpp"
 #include "platform/app/windowed.hpp"
 #include "platform/prefs/prefs.hpp"
 
 namespace plat {
 
 namespace {
-std::unique_ptr<App> g_app;
+std::unique_ptr<WindowSession> g_session;
 AppOptions g_options;
 }  // namespace
 
@@ -35,10 +36,12 @@ int run_windowed(const AppOptions& options) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void slipangle_store_ready() {
   using namespace plat;
-  g_app = std::make_unique<App>(g_options);
-  if (g_app->start() != 0) return;
+  int code = 0;
+  g_session = WindowSession::create(g_options, code);
+  if (!g_session) return;
+  App* app = &g_session->app();
   // Every save goes on to IndexedDB; the browser may close the tab at any moment after it.
-  g_app->prefs().set_on_saved([] {
+  app->prefs().set_on_saved([] {
     EM_ASM({
       FS.syncfs(false, function(err) {
         if (err) console.warn('slipangle: could not store progress', err);
@@ -46,8 +49,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void slipangle_store_ready() {
     });
   });
   run_main_loop([](float dt) {
-    if (!g_app->frame(dt)) {
-      g_app->finish();
+    if (!g_session->frame(dt)) {
+      g_session->finish();
       return false;
     }
     return true;

@@ -253,16 +253,18 @@ void BoxTree::build(const std::vector<Aabb>& boxes) {
       nodes_[job.node].count = count;
       continue;
     }
-    // Median split along the widest spread of centres; ties by index keep it reproducible.
+    // Median split along the widest spread of centres. The shape of this tree never shows in a
+    // result (callers order what they find by serial), so a partial sort will do.
     int axis = 0;
     const Vec3 ext = cb.mx - cb.mn;
     if (ext.y > ext[axis]) axis = 1;
     if (ext.z > ext[axis]) axis = 2;
-    std::sort(items_.begin() + job.begin, items_.begin() + job.end, [&](uint32_t x, uint32_t y) {
-      const float cx = boxes[x].center()[axis], cy = boxes[y].center()[axis];
-      return cx != cy ? cx < cy : x < y;
-    });
     const uint32_t mid = job.begin + count / 2;
+    std::nth_element(items_.begin() + job.begin, items_.begin() + mid, items_.begin() + job.end,
+                     [&](uint32_t x, uint32_t y) {
+                       const float cx = boxes[x].center()[axis], cy = boxes[y].center()[axis];
+                       return cx != cy ? cx < cy : x < y;
+                     });
     const uint32_t left = static_cast<uint32_t>(nodes_.size());
     nodes_.push_back({});
     nodes_.push_back({});

@@ -208,6 +208,9 @@ struct PhysicsWorld::Impl {
   std::vector<uint32_t> dynamic_recs;
   std::vector<uint32_t> static_recs;
   bool lists_dirty = true;
+  std::vector<uint64_t> static_serials;  // what the static tree was built over
+  std::vector<uint32_t> unchecked;        // colliders added since the last step
+  std::size_t check_cursor = 0;
   std::vector<Aabb> static_boxes;  // bounds of static_recs, for the tree
   BoxTree static_tree;
   bool tree_dirty = true;
@@ -227,7 +230,14 @@ struct PhysicsWorld::Impl {
         static_recs.push_back(s);
       }
     }
-    tree_dirty = true;
+    // Volumes of a body switched on and off (a car's corner volumes) leave the static tree alone.
+    bool same = static_serials.size() == static_recs.size();
+    for (std::size_t i = 0; same && i < static_recs.size(); ++i) same = static_serials[i] == recs[static_recs[i]].serial;
+    if (!same) {
+      static_serials.resize(static_recs.size());
+      for (std::size_t i = 0; i < static_recs.size(); ++i) static_serials[i] = recs[static_recs[i]].serial;
+      tree_dirty = true;
+    }
   }
 
   void ensure_tree() {
@@ -661,6 +671,7 @@ void PhysicsWorld::add(Collider& c) {
   // Shapes are usable by queries at once, before the next step.
   I.sync_now(r);
   I.fresh.push_back(slot);
+  I.unchecked.push_back(slot);
 }
 
 void PhysicsWorld::remove(Collider& c) {
@@ -796,14 +807,25 @@ void PhysicsWorld::step(float dt) {
                         (r.geom.rounded() ? r.geom.r + (r.geom.p1 - r.geom.c).length() : r.geom.h.length());
     b.reach = std::max(b.reach, reach);
   }
-  for (uint32_t s : I.static_recs) {
-    Impl::Rec& r = I.recs[s];
-    I.check_layer(r);
-    r.body = -1;
-    if (I.static_changed(r)) {
-      I.update_static(r);
-      I.refit_needed = true;
-    }
+  {
+    // Static colliders are expected to stay put, and a level has many: each step looks at an
+    // eighth of them (at least 64), so a moved one is picked up within eight steps, a new one at
+    // once. Looking means reading its object, which is what costs.
+    auto check = [&](Impl::Rec& r) {
+      I.check_layer(r);
+      r.body = -1;
+      if (I.static_changed(r)) {
+        I.update_static(r);
+        I.refit_needed = true;
+      }
+    };
+    for (uint32_t s : I.unchecked)
+      if (I.recs[s].c && !I.recs[s].c->body_) check(I.recs[s]);
+    I.unchecked.clear();
+    const std::size_t n = I.static_recs.size();
+    const std::size_t budget = n <= 64 ? n : std::max<std::size_t>(64, (n + 7) / 8);
+    for (std::size_t k = 0; k < budget; ++k) check(I.recs[I.static_recs[(I.check_cursor + k) % n]]);
+    I.check_cursor = n ? (I.check_cursor + budget) % n : 0;
   }
   if (I.attach_dirty) {
     // A static collider was moved under a body: it joins it from the next step on.

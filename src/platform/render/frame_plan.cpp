@@ -6,6 +6,7 @@
 #include "platform/render/font.hpp"
 #include "platform/render/particles.hpp"
 #include "platform/render/renderers.hpp"
+#include "platform/vehicle/tyre_effects.hpp"
 
 namespace plat {
 
@@ -45,12 +46,19 @@ void batch_items(const std::vector<DrawItem>& items, bool transparent, CameraPla
   for (const DrawItem& d : items) {
     const bool mirrored = determinant3(d.world) < 0;
     MeshBatch* last = out.empty() ? nullptr : &out.back();
+    // How near the camera any part of the item comes: its centre's depth less its radius.
+    const Mesh::Bounds& bb = d.mesh->bounds();
+    const float sx = Vec3{d.world.at(0, 0), d.world.at(1, 0), d.world.at(2, 0)}.length();
+    const float sy = Vec3{d.world.at(0, 1), d.world.at(1, 1), d.world.at(2, 1)}.length();
+    const float sz = Vec3{d.world.at(0, 2), d.world.at(1, 2), d.world.at(2, 2)}.length();
+    const float near = d.view_depth - bb.extents().length() * std::max({sx, sy, sz});
     if (last && last->item->mesh == d.mesh && last->item->material == d.material &&
         last->item->range.first_index == d.range.first_index && last->item->range.index_count == d.range.index_count &&
         last->mirrored == mirrored) {
       ++last->instance_count;
+      last->near_depth = std::min(last->near_depth, near);
     } else {
-      out.push_back({&d, uint32_t(cam.instances.size()), 1, mirrored, transparent});
+      out.push_back({&d, uint32_t(cam.instances.size()), 1, mirrored, transparent, near});
     }
     cam.instances.push_back(d.world);
     cam.triangles += int(d.range.index_count / 3);
@@ -245,6 +253,22 @@ void plan_flares(const CameraPass& pass, CameraPlan& cam, FxWriter& fx, float dt
   }
 }
 
+void plan_marks(const TyreMarks& marks, CameraPlan& cam, FxWriter& fx) {
+  if (!cam.pass->camera->sees_layer(marks.object().layer)) return;
+  for (const TyreMarkPoint& p : marks.points()) {
+    if (p.serial == 0) continue;
+    const TyreMarkPoint* q = marks.previous_of(p);
+    if (!q) continue;
+    const float a = std::min(marks.alpha(p), marks.alpha(*q));
+    if (a <= 0.01f) continue;
+    const Vec3 s0 = q->side * (q->width * 0.5f), s1 = p.side * (p.width * 0.5f);
+    const Vec3 corners[4] = {q->position - s0, p.position - s1, p.position + s1, q->position + s0};
+    static constexpr float uv[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+    // Rubber on asphalt: nearly black, never fully opaque.
+    fx.quad(corners, uv, pack(Color{0.04f, 0.04f, 0.04f, a * 0.75f}), FxMode::flat, Blend::alpha, nullptr, nullptr, true);
+  }
+}
+
 void plan_lights(const CameraPass& pass, CameraPlan& cam) {
   std::vector<std::pair<float, const Projector*>> order;
   for (const Projector* p : pass.projectors) order.push_back({(p->object().position() - cam.eye).length_sq(), p});
@@ -270,7 +294,12 @@ void plan_lights(const CameraPass& pass, CameraPlan& cam) {
 }  // namespace
 
 void plan_frame(const DrawList& list, int screen_width, int screen_height, float dt, FxMemory* memory,
-                FramePlan& out) {
+                FramePlan& out, const Engine* engine) {
+  // Marks stay on the road and fade while their component is switched off (between drifts),
+  // so a disabled one on the scene's "Skid" object still draws.
+  const TyreMarks* marks = engine ? TyreMarks::active(*engine) : nullptr;
+  if (engine && !marks)
+    if (const Object* skid = engine->find_with_tag("Skid")) marks = skid->get<TyreMarks>();
   out.clear();
   out.cameras.resize(list.passes.size());
   out.has_sky = list.has_sky;
@@ -291,8 +320,13 @@ void plan_frame(const DrawList& list, int screen_width, int screen_height, float
     cam.forward = r * Vec3::forward();
 
     batch_items(pass.opaque, false, cam);
+    // Opaque batches nearest first, so the depth test rejects hidden pixels before they are
+    // shaded (what costs most on a phone, and on a software rasteriser).
+    std::stable_sort(cam.opaque.begin(), cam.opaque.end(),
+                     [](const MeshBatch& a, const MeshBatch& b) { return a.near_depth < b.near_depth; });
     batch_items(pass.transparent, true, cam);
     FxWriter fx{cam};
+    if (marks) plan_marks(*marks, cam, fx);
     plan_lines(pass, cam, fx);
     plan_texts(pass, cam, fx);
     plan_particles(pass, cam, fx);

@@ -35,6 +35,7 @@ struct MeshBatch {
   uint32_t instance_count = 0;
   bool mirrored = false;           // negative scale: front faces wind the other way
   bool transparent = false;
+  float near_depth = 0;            // m along the view: the nearest any instance comes
 };
 
 struct FxVertex {
@@ -103,7 +104,9 @@ struct FxMemory {
 
 // Builds the plan for the list (reusing `out`'s storage). `dt` is the real frame time for the
 // flare fades; `memory` may be null (no fading: flares show their brightness at once).
+// With `engine`, the tyre marks of its scene (TyreMarks::active) are planned too: dark fading
+// strips on the road, under the smoke.
 void plan_frame(const DrawList& list, int screen_width, int screen_height, float dt, FxMemory* memory,
-                FramePlan& out);
+                FramePlan& out, const Engine* engine = nullptr);
 
 }  // namespace plat

@@ -470,7 +470,7 @@ void GlRenderer::draw(const Engine& engine) {
 
   const auto t0 = std::chrono::steady_clock::now();
   build_draw_list(engine, list_);
-  plan_frame(list_, fb_w, fb_h, dt, &fx_memory_, plan_);
+  plan_frame(list_, fb_w, fb_h, dt, &fx_memory_, plan_, &engine);
   stats_.plan_ms = float(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
 
   int calls = 0;
@@ -508,28 +508,6 @@ void GlRenderer::draw(const Engine& engine) {
         break;
       case ClearMode::nothing:
         break;
-    }
-
-    // Sky.
-    if (camera.clear == ClearMode::sky) {
-      glDisable(GL_DEPTH_TEST);
-      glDisable(GL_BLEND);
-      glDisable(GL_CULL_FACE);
-      glUseProgram(g.sky.id);
-      const Mat4 inv = cam.view_projection.inverse();
-      glUniformMatrix4fv(g.sky.inv_view_proj, 1, GL_FALSE, inv.m);
-      set3(g.sky.eye, cam.eye);
-      set3(g.sky.upper, L.upper);
-      set3(g.sky.middle, L.middle);
-      set3(g.sky.lower, L.lower);
-      set3(g.sky.fog, L.fog);
-      set3(g.sky.sun_dir, L.sun_dir);
-      set3(g.sky.sun_color, plan_.has_sky ? plan_.sky.sun_color : Color::white());
-      glUniform1f(g.sky.sun_intensity, L.sun_intensity);
-      glBindVertexArray(g.empty_vao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      ++calls;
-      check("sky");
     }
 
     // Meshes.
@@ -622,6 +600,35 @@ void GlRenderer::draw(const Engine& engine) {
     glCullFace(GL_BACK);
     draw_batches(cam.opaque, false);
     check("opaque meshes");
+
+    // Sky.
+    if (camera.clear == ClearMode::sky) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      glUseProgram(g.sky.id);
+      const Mat4 inv = cam.view_projection.inverse();
+      glUniformMatrix4fv(g.sky.inv_view_proj, 1, GL_FALSE, inv.m);
+      set3(g.sky.eye, cam.eye);
+      set3(g.sky.upper, L.upper);
+      set3(g.sky.middle, L.middle);
+      set3(g.sky.lower, L.lower);
+      set3(g.sky.fog, L.fog);
+      set3(g.sky.sun_dir, L.sun_dir);
+      set3(g.sky.sun_color, plan_.has_sky ? plan_.sky.sun_color : Color::white());
+      glUniform1f(g.sky.sun_intensity, L.sun_intensity);
+      glBindVertexArray(g.empty_vao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++calls;
+      glDepthMask(GL_TRUE);
+      check("sky");
+    }
+
+    glUseProgram(g.mesh.id);
+    glBindVertexArray(0);
+    glEnable(GL_CULL_FACE);
     draw_batches(cam.transparent, true);
     check("transparent meshes");
 

@@ -106,7 +106,8 @@ out vec2 v_ndc;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   v_ndc = p;
-  gl_Position = vec4(p, 0.9999, 1.0);
+  // On the far plane: drawn after the opaque meshes, it only fills what they left empty.
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 

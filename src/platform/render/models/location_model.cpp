@@ -151,7 +151,7 @@ Style style_of(Location l) {
     case Location::japan:
       return {hex(0x1A1C24), hex(0x24262E), hex(0x16161C), hex(0x22222A), 0.7f, {hex(0xE02030), hex(0xF0F0F0)},
               hex(0xF0F0F0), WallKind::guard_rail, hex(0xB0B4B8), hex(0x707478),
-              hex(0x04061A), hex(0x141A40), hex(0x40285A), hex(0x6070A0), hex(0x3A4060), hex(0x241C3C),
+              hex(0x04061A), hex(0x141A40), hex(0x40285A), hex(0x6070A0), hex(0x56608A), hex(0x241C3C),
               0.006f, 21.5f, 0.0f, 120, {hex(0x303848), hex(0x283040), hex(0x404858)},
               hex(0x606878), hex(0x101418), hex(0xFFE0A0), true};
     case Location::dubai:
@@ -751,8 +751,9 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
           if (dist_to_line(t, centre, closed) > wall_off + 1.5f) tree(b, {t.x, 0, t.y}, rng.range(6, 9), hex(0x4A8A3A), rng);
         }
         if (loc == Location::japan && rng.next() < 0.35f) {
-          const Vec2 t = a + rn * (side * (clear - 2.0f));
-          if (dist_to_line(t, centre, closed) > wall_off + 2.5f) cherry(b, {t.x, 0, t.y}, rng);
+          // Cherry crowns are wide: they stand back far enough not to hang over the wall.
+          const Vec2 t = a + rn * (side * (clear + 1.5f));
+          if (dist_to_line(t, centre, closed) > wall_off + 4.5f) cherry(b, {t.x, 0, t.y}, rng);
         }
         if (loc == Location::india && rng.next() < 0.3f) {
           const Vec2 t = a + rn * (side * (clear - 2.5f));
