@@ -36,7 +36,9 @@ bool read_file(const std::string& path, std::string& out) {
 
 App::App(AppOptions options) : options_(std::move(options)) {}
 App::~App() {
-  // The widget router refers to the engine and the input: it goes first.
+  // The physics world and the widget router refer to the engine: they go first. The world lets
+  // go of its colliders, so the engine's teardown no longer reaches into it.
+  physics_.reset();
   ui_.reset();
   engine_.reset();
 }

@@ -6,6 +6,10 @@
 #include "platform/app/app.hpp"
 #include "platform/app/loop.hpp"
 #include "platform/app/window.hpp"
+#if defined(SLIPANGLE_HAS_OPENAL)
+#include "platform/audio/backend/openal_backend.hpp"
+#endif
+#include "platform/audio/synth.hpp"
 #include "platform/input/input.hpp"
 #include "platform/prefs/prefs.hpp"
 #include "platform/render/backend/gl_renderer.hpp"
@@ -33,6 +37,11 @@ std::unique_ptr<WindowSession> WindowSession::create(const AppOptions& options, 
     return nullptr;
   }
   s->ui_frame_ = std::make_unique<UiFrame>();
+  // Sound when a device exists; otherwise the game plays silent (the backend logs one line).
+#if defined(SLIPANGLE_HAS_OPENAL)
+  s->audio_ = std::make_shared<OpenAlAudio>();
+#endif
+  synth::register_clips();
   s->app_ = std::make_unique<App>(options);
   code = s->app_->start();
   if (code != 0) return nullptr;
@@ -45,6 +54,7 @@ std::unique_ptr<WindowSession> WindowSession::create(const AppOptions& options, 
 WindowSession::~WindowSession() {
   // The engine's components may hold GL-side caches keyed by the renderer: the app goes first.
   app_.reset();
+  audio_.reset();
   renderer_.reset();
   window_.reset();
 }

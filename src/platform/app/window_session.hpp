@@ -12,6 +12,7 @@ namespace plat {
 class App;
 class Window;
 class GlRenderer;
+class OpenAlAudio;
 struct UiFrame;
 
 class WindowSession {
@@ -37,6 +38,7 @@ class WindowSession {
   std::unique_ptr<Window> window_;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<UiFrame> ui_frame_;
+  std::shared_ptr<OpenAlAudio> audio_;  // shared_ptr: the type may be absent from a silent build
   std::unique_ptr<App> app_;
   AppOptions options_;
   ui::SafeInsets insets_;  // the engine's service: controls keep out of cut-outs
