@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "content/desktop_controls.hpp"
 #include "content/scenes.hpp"
 #include "platform/app/automation.hpp"
 #include "platform/app/windowed.hpp"
@@ -96,6 +97,7 @@ int App::start() {
 
   script_ = std::make_unique<ScriptRunner>(*engine_, *input_, *prefs_, std::move(commands));
   if (options_.bot) content::enable_bot(*engine_);
+  else if (!options_.headless) content::use_desktop_controls(*engine_);
   started_ = true;
   engine_->load_scene_now(first);
   return 0;
