@@ -3,7 +3,6 @@
 #include "content/bot.hpp"
 #include "content/gameplay_scenes.hpp"
 #include "content/menu_scene.hpp"
-#include "content/menu_scene.hpp"
 
 namespace content {
 
