@@ -10,6 +10,7 @@
 
 #include "content/desktop_controls.hpp"
 #include "content/scenes.hpp"
+#include "rewards/ads.hpp"
 #include "platform/app/automation.hpp"
 #include "platform/app/windowed.hpp"
 #include "platform/input/input.hpp"
@@ -99,6 +100,8 @@ int App::start() {
   if (options_.bot) content::enable_bot(*engine_);
   else if (!options_.headless) content::use_desktop_controls(*engine_);
   started_ = true;
+  // The ad objects live for the whole run, whichever scene it starts in.
+  rewards::ensure_ad_objects(*engine_);
   engine_->load_scene_now(first);
   return 0;
 }
