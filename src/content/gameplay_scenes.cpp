@@ -7,6 +7,7 @@
 
 #include "content/bot.hpp"
 #include "content/hud.hpp"
+#include "content/menu_scene.hpp"
 #include "content/models.hpp"
 #include "content/track.hpp"
 #include "driving/edge.hpp"
@@ -524,6 +525,11 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
   for (std::size_t i = 0; i < catalogue.cars.size(); ++i) {
     parts.push_back(build_car(e, catalogue.cars[i], static_cast<int>(i), *course.path));
     wire_car(*parts.back().root, hud, &cam, &text3d, &left3d, &right3d);
+  }
+  {
+    std::vector<Object*> roots;
+    for (const CarParts& c : parts) roots.push_back(c.root);
+    dress_for_play(e, assets, roots, catalogue.cars);
   }
 
   // The evaluator with its table and texts, the scene set-up and pause.

@@ -102,6 +102,24 @@ void scrubbed(plat::Object& o, const char* state) {
   a.add_state({.name = state, .length = 1});
 }
 
+// The mission's completion badge: hidden until the evaluator starts its animation, then it pops in.
+class CompletionBadge : public plat::Component {
+ public:
+  void update() override {
+    auto* anim = object().get<plat::Animator>();
+    auto* label = object().get<plat::ui::Label>();
+    if (!anim || !label) return;
+    const bool on = anim->enabled();
+    t_ = on ? std::min(1.0f, t_ + engine().time().unscaled_delta_time / 0.3f) : 0.0f;
+    label->color.a = on ? 1.0f : 0.0f;
+    const float k = on ? plat::ui::ease_value(plat::ui::Ease::overshoot, t_) : 1.0f;
+    object().set_local_scale({k, k, 1});
+  }
+
+ private:
+  float t_ = 0;
+};
+
 }  // namespace
 
 Hud build_hud(plat::Engine& e, myscript& ms) {
@@ -186,9 +204,9 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   h.wrong_way->set_active(false);
 
   // --- mission display -----------------------------------------------------------------------------
-  h.mission_panel = &panel(e, "Mission", h.driving, at(anchor::top_left, {40, -330}, {520, 150}, true));
+  h.mission_panel = &panel(e, "Mission", h.driving, at(anchor::top_left, {40, -330}, {600, 230}, true));
   auto bar = [&](const std::string& name, float y, Color c) {
-    plat::Object& back = panel(e, name + "Back", h.mission_panel, at(anchor::bottom_left, {16, y}, {488, 22}),
+    plat::Object& back = panel(e, name + "Back", h.mission_panel, at(anchor::bottom_left, {16, y}, {568, 22}),
                                Color::hex(0x000000, 0.5f));
     RectDef full;
     full.anchor_min = {0, 0};
@@ -208,14 +226,17 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   // The evaluator reaches the bars by the panel's children: 0 current, 1 progress, 2 the badge.
   h.current_bar = current_back->find_child("Current");
   h.mission_bar = mission_back->find_child("Progress");
-  plat::Object& badge = text(e, "Done", h.mission_panel, at(anchor::top_right, {-12, -8}, {200, 50}), "DONE!", 40, kGreen);
+  plat::Object& badge = text(e, "Done", h.mission_panel, at(anchor::bottom_right, {-16, 78}, {160, 44}), "DONE!", 36, kGreen);
   auto& badge_anim = badge.add<plat::Animator>();
   badge_anim.add_state({.name = "Done", .length = 0.5f});
   badge_anim.set_enabled(false);
-  h.mission_text = &text(e, "MissionText", h.mission_panel, at(anchor::top_left, {16, -10}, {490, 44}), "", 26,
-                         Color::white(), false, Align::left);
-  h.bonus_text = &text(e, "BonusText", h.mission_panel, at(anchor::top_left, {16, -52}, {490, 40}), "", 24, kGold,
-                       false, Align::left);
+  badge.add<CompletionBadge>();
+  h.mission_text = &text(e, "MissionText", h.mission_panel, at(anchor::top_left, {16, -10}, {568, 66}), "", 26,
+                         Color::white(), false, Align::top_left);
+  h.mission_text->get<plat::ui::Label>()->wrap = true;
+  h.bonus_text = &text(e, "BonusText", h.mission_panel, at(anchor::top_left, {16, -80}, {400, 66}), "", 24, kGold,
+                       false, Align::top_left);
+  h.bonus_text->get<plat::ui::Label>()->wrap = true;
   h.bonus_text->set_active(false);
   // The evaluator plays the badge as the panel's third child: keep the bars' backs first.
   (void)mission_back;

@@ -700,19 +700,26 @@ void build_rating(Menu& m, Object& prompt_holder) {
 
 // --- the 3D garage ----------------------------------------------------------------------------------
 
+constexpr float kShowroomScale = 0.55f;
+
 void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std::vector<std::string>& families) {
   Object& floor = e.create("Floor");
   floor.add<plat::MeshRenderer>(models::floor(), material("garage_floor", "lit", Color::white()));
+  // The showroom is built at a little over half size: the orbit camera's car view keeps a fixed
+  // distance of 3, and a full-size car would fill the screen from there.
+  const float k = kShowroomScale;
   Object& table = e.create("Turntable");
+  table.set_local_scale({k, 1, k});
   table.add<plat::MeshRenderer>(models::turntable(), material("garage_turntable", "lit", Color::white()));
 
   Object& stage = e.create("CarStage");
-  stage.set_position({0, 0.6f, 0});
+  stage.set_position({-0.45f, 0.5f * k, -0.15f});  // left of the car: it stands right of centre
   cm.Car_ = &stage;
 
   // The cars face the camera, which looks at the stage from its front-left.
   Object& cars = e.create("Cars");
   cars.set_euler({0, 180, 0});
+  cars.set_local_scale({k, k, k});
   const auto& cat = catalogue();
   for (std::size_t i = 0; i < g.cars.size(); ++i) {
     std::string family = "coupe";
@@ -735,7 +742,8 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
 
   // The driver stands to the car's left as the camera sees it, facing the camera at yaw 0.
   Object& driver = e.create("Driver");
-  driver.set_position({-2.3f, 0, -0.4f});
+  driver.set_position({-1.0f, 0, 0.35f});
+  driver.set_local_scale({k, k, k});
   auto& dr = driver.add<plat::MeshRenderer>(plat::build_driver());
   // Helmet, suit and gloves are the outfit shop's materials, put in once they exist.
   dr.materials = {material("garage_suit_base", "lit", Color::hex(0x20262E)), nullptr, nullptr, nullptr,
@@ -747,7 +755,7 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
   cam.set_position({1.0f, 1.4f, -2.8f});
   cam.set_euler({14, -20, 0});
   auto& camera = cam.add<plat::Camera>();
-  camera.field_of_view = 50;
+  camera.field_of_view = 55;
   camera.clear = plat::ClearMode::solid_color;
   camera.background = Color::hex(0x0C1014);
   cam.add<plat::AudioListener>();

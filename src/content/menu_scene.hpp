@@ -16,7 +16,14 @@
 // The menu controller is on "Main" (tag "Main").
 #pragma once
 
+#include <vector>
+
 #include "platform/core/core.hpp"
+
+class Store_car_assets;
+namespace plat {
+struct CarSettings;
+}
 
 namespace content {
 
@@ -27,5 +34,12 @@ void register_menu_scene(plat::Engine& engine);
 
 // Builds the menu into the engine (what the registered builder runs).
 void build_menu_scene(plat::Engine& engine);
+
+// For a gameplay scene: fills the car customisation's colour and camber tables from the garage's
+// data, and gives each car the parts its applied modifications show on (neon and head-light
+// projectors, head-lamp flares, a camber joint in each wheel), each registering itself with
+// `assets` when its car becomes active. `cars[i]` is built from `settings[i]`.
+void dress_for_play(plat::Engine& engine, Store_car_assets& assets, const std::vector<plat::Object*>& cars,
+                    const std::vector<plat::CarSettings>& settings);
 
 }  // namespace content

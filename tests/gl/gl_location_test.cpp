@@ -32,6 +32,7 @@ void level(Engine& e, Location loc) {
   root.add<MeshRenderer>(car.body, nullptr).materials = {
       mat("paint", "lit", 0x2A6AE0, 0.8f), mat("glass", "lit", 0x10161C, 0.9f), mat("trim", "lit", 0x1A1C1E, 0.2f),
       mat("head", "unlit", 0xFFF6D8), mat("tail", "unlit", 0xFF2020), mat("chrome", "lit", 0xC8CCD0, 0.7f)};
+  e.create("Shadow", &root).add<MeshRenderer>(car.shadow, car_shadow_material());
   const std::vector<std::shared_ptr<Material>> wm = {mat("tyre", "lit", 0x141414, 0.1f), mat("rim", "lit", 0xD0D4D8, 0.6f)};
   for (int i = 0; i < 4; ++i) {
     Object& w = e.create("Wheel", &root);

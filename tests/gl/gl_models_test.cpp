@@ -24,6 +24,7 @@ void place_car(Engine& e, CarFamily fam, uint32_t variant, const Vec3& at, float
       mat("paint", "lit", paint, 0.8f), mat("glass", "lit", 0x10161C, 0.9f), mat("trim", "lit", 0x1A1C1E, 0.2f),
       mat("head", "unlit", 0xFFF6D8), mat("tail", "unlit", 0xFF2020), mat("chrome", "lit", 0xC8CCD0, 0.7f)};
   // The four wheels share their materials, so they draw as one instanced batch per part.
+  e.create("Shadow", &root).add<MeshRenderer>(car.shadow, car_shadow_material());
   const std::vector<std::shared_ptr<Material>> wheel_mats = {mat("tyre", "lit", 0x141414, 0.1f), mat("rim", "lit", 0xD0D4D8, 0.6f)};
   for (int i = 0; i < 4; ++i) {
     Object& w = e.create("Wheel", &root);
@@ -108,8 +109,8 @@ TEST_F(GlTest, FiveFamiliesLineUp) {
   const Image8 img = render(2);
   keep(img, "lineup");
   EXPECT_EQ(renderer->stats().gl_errors, 0);
-  // Five different bodies of six parts each, their wheels, the ground and the sky.
-  EXPECT_LE(renderer->stats().draw_calls, 45);
+  // Five different bodies of six parts each, their wheels and shadows, the ground and the sky.
+  EXPECT_LE(renderer->stats().draw_calls, 50);
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ TEST_F(SceneSetup, KeepsOnlyTheSelectedCarAndClampsAStoredIndexOutsideTheList) {
     int stored, expected;
     bool logged;
   };
-  for (const Case& c : {Case{3, 3, false}, Case{0, 0, false}, Case{99, 4, true}, Case{-2, 0, true}}) {
+  // (The store reports each bad stored value once per run of the program: values no other test uses.)
+  for (const Case& c : {Case{3, 3, false}, Case{0, 0, false}, Case{4077, 4, true}, Case{-93, 0, true}}) {
     plat::Log::get().clear();
     prefs.set_int(progress::SelCar, c.stored);
     build();

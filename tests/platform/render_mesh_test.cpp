@@ -169,7 +169,7 @@ TEST(LocationModel, NothingIsBuiltOnTheRoad) {
 
 TEST(Texgen, GeneratorsAreDeterministicAndUnknownOnesShowMagenta) {
   for (const char* g : {"checker", "noise", "stripes", "bricks", "cobbles", "windows", "panels", "planks", "ribs",
-                        "radial", "gradient"}) {
+                        "radial", "softbox", "gradient"}) {
     SCOPED_TRACE(g);
     const auto a = Texture::generated("a", g, 32, 16, {Color::hex(0x804020), Color::hex(0x204080)}, 3);
     const auto px = texture_pixels(*a);

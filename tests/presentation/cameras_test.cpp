@@ -1,7 +1,10 @@
 // The garage's orbit camera and the drag controls.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/input/input.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/render/camera.hpp"
 #include "presentation/drag_controls.hpp"
 #include "presentation/orbit_cameras.hpp"
@@ -166,6 +169,68 @@ TEST(RotateAroundOBject, FacesTheTargetWithinItsBoxAndReadsASlightLeftTurnAs350)
   EXPECT_NEAR(a.y, 30, 1e-3) << "315 is read as 315 and held at the upper limit";
   in.inject_touch(1, plat::TouchPhase::ended, 520, 500);
   e.tick(1.0f / 60);
+}
+
+}  // namespace
+
+namespace {
+
+// A box in front of a camera at the origin looking down +Z, dragged with the mouse.
+class DragMouseTest : public ::testing::Test {
+ protected:
+  plat::Engine e;
+  plat::Input in;
+  std::unique_ptr<plat::PhysicsWorld> world;
+  DragMouse* drag = nullptr;
+  void SetUp() override {
+    e.set_input(&in);
+    e.provide<plat::Input>(&in);
+    world = std::make_unique<plat::PhysicsWorld>(&e);
+    plat::Object& cam = e.create("Camera");
+    cam.tag = "MainCamera";
+    cam.set_position({0, 0, -10});
+    cam.add<plat::Camera>();
+    plat::Object& box = e.create("Box");
+    box.add<plat::BoxCollider>();
+    drag = &box.add<DragMouse>();
+    e.tick(1.0f / 60);
+  }
+  void TearDown() override { e.set_physics(nullptr); }
+  plat::Vec2 screen_of(const plat::Vec3& p) {
+    const plat::Vec3 s = plat::Camera::main(e)->world_to_screen(p);
+    return {s.x, s.y};
+  }
+  void mouse(plat::Vec2 p) {
+    in.inject_mouse_position(p.x, p.y);
+    e.tick(1.0f / 60);
+  }
+};
+
+TEST_F(DragMouseTest, ShortDragsDoNothingAndTheObjectStaysInItsSquareAtDepthZero) {
+  const plat::Vec2 start = screen_of({0, 0, 0});
+  in.inject_mouse_position(start.x, start.y);
+  in.inject_mouse_button(plat::mouse::left, true);
+  e.tick(1.0f / 60);
+  mouse(screen_of({0.05f, 0, 0}));  // under 0.1 from the press point
+  EXPECT_FLOAT_EQ(drag->object().position().x, 0);
+  // The drag steps on frames the pointer moves: wiggle it about a point far outside the square.
+  for (int i = 0; i < 240; ++i) mouse(screen_of({3, i % 2 ? -2.0f : -2.1f, 0}));
+  const plat::Vec3 p = drag->object().position();
+  EXPECT_FLOAT_EQ(p.x, 0.5f);
+  EXPECT_FLOAT_EQ(p.y, -0.5f);
+  EXPECT_FLOAT_EQ(p.z, 0);
+  in.inject_mouse_button(plat::mouse::left, false);
+  e.tick(1.0f / 60);
+}
+
+TEST_F(DragMouseTest, APressBesideTheObjectDoesNotDragIt) {
+  const plat::Vec2 beside = screen_of({3, 3, 0});
+  in.inject_mouse_position(beside.x, beside.y);
+  in.inject_mouse_button(plat::mouse::left, true);
+  e.tick(1.0f / 60);
+  for (int i = 0; i < 60; ++i) mouse(screen_of({0.4f, 0.4f, 0}));
+  EXPECT_FLOAT_EQ(drag->object().position().x, 0);
+  EXPECT_FLOAT_EQ(drag->object().position().y, 0);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "content/desktop_controls.hpp"
 #include "content/scenes.hpp"
+#include "rewards/ads.hpp"
 #include "platform/app/automation.hpp"
 #include "platform/app/windowed.hpp"
 #include "platform/input/input.hpp"
@@ -96,7 +98,10 @@ int App::start() {
 
   script_ = std::make_unique<ScriptRunner>(*engine_, *input_, *prefs_, std::move(commands));
   if (options_.bot) content::enable_bot(*engine_);
+  else if (!options_.headless) content::use_desktop_controls(*engine_);
   started_ = true;
+  // The ad objects live for the whole run, whichever scene it starts in.
+  rewards::ensure_ad_objects(*engine_);
   engine_->load_scene_now(first);
   return 0;
 }

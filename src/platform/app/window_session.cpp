@@ -98,11 +98,33 @@ void WindowSession::feed_events() {
 
 void WindowSession::on_background() { app_->prefs().save(); }
 
+// A gamepad drives through the keyboard's keys: left stick or d-pad steers, right trigger or A
+// accelerates, left trigger or B brakes, X is the handbrake, Start pauses.
+void WindowSession::feed_gamepad() {
+  const GamepadState& g = window_->gamepad();
+  bool now[6] = {};
+  if (g.connected) {
+    now[0] = g.axes[0] < -0.35f || g.buttons[GamepadState::dpad_left];
+    now[1] = g.axes[0] > 0.35f || g.buttons[GamepadState::dpad_right];
+    now[2] = g.axes[5] > 0.3f || g.buttons[GamepadState::a];
+    now[3] = g.axes[4] > 0.3f || g.buttons[GamepadState::b];
+    now[4] = g.buttons[GamepadState::x];
+    now[5] = g.buttons[GamepadState::start];
+  }
+  static constexpr int kKeys[6] = {key::left, key::right, key::up, key::down, key::space, key::escape};
+  for (int i = 0; i < 6; ++i)
+    if (now[i] != pad_[i]) {
+      pad_[i] = now[i];
+      app_->input().inject_key(kKeys[i], now[i]);
+    }
+}
+
 bool WindowSession::frame(float real_dt) {
   if (finished_) return false;
   window_->poll_events();
   if (window_->should_close()) return false;
   feed_events();
+  feed_gamepad();
   const SafeInsets wi = window_->safe_insets();
   insets_ = ui::SafeInsets{wi.left, wi.right, wi.top, wi.bottom};
   // A screenshot run is a record of frame N: same frame times as headless, so it is repeatable.

@@ -34,6 +34,7 @@ class WindowSession {
  private:
   WindowSession() = default;
   void feed_events();
+  void feed_gamepad();
 
   std::unique_ptr<Window> window_;
   std::unique_ptr<GlRenderer> renderer_;
@@ -42,6 +43,7 @@ class WindowSession {
   std::unique_ptr<App> app_;
   AppOptions options_;
   ui::SafeInsets insets_;  // the engine's service: controls keep out of cut-outs
+  bool pad_[6] = {};  // gamepad directions and buttons last passed on as keys
   bool finished_ = false;
   int code_ = 0;
 };

@@ -132,6 +132,13 @@ std::vector<uint8_t> texture_pixels(const Texture& t) {
         c = col(0, Color::black());
         const float a = clamp01(1 - d);
         c.a *= a * a * (3 - 2 * a);
+      } else if (g == "softbox") {
+        auto edge = [](float t) {
+          const float k = clamp01(std::min(t, 1 - t) / 0.3f);
+          return k * k * (3 - 2 * k);
+        };
+        c = col(0, Color::black());
+        c.a *= edge(u) * edge(v);
       } else if (g == "gradient") {
         c = mix(col(0, Color::black()), col(1, Color::white()), v);
       } else {

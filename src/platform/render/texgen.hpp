@@ -15,6 +15,8 @@
 //   "planks"   c0 boards with c1 seams (decks, awnings)
 //   "ribs"     c0 corrugated sheet, ribs running along v (containers, sheds)
 //   "radial"   c0 in the middle fading to transparent at the rim (soft shadows, glows)
+//   "softbox"  c0 over a rounded-off rectangle fading to transparent at the edges (contact
+//              shadows of long shapes)
 //   "gradient" c0 at v = 0 to c1 at v = 1
 // An unknown generator gives a magenta and black checker and one log line.
 #pragma once

@@ -194,8 +194,24 @@ CarModel build_car(CarFamily family, uint32_t variant) {
 
   out.underglow = {0, cl + 0.05f, 0};
   out.body = b.build("car body");
+  MeshBuilder sh;
+  const float sx = hw + 0.25f, sz = hl + 0.35f;
+  sh.quad_uv({-sx, 0.03f, -sz}, {-sx, 0.03f, sz}, {sx, 0.03f, sz}, {sx, 0.03f, -sz}, {0, 0}, {0, 1}, {1, 1}, {1, 0});
+  out.shadow = sh.build("car shadow");
   out.wheel = build_wheel(s.wheel_r, s.wheel_w, v);
   return out;
+}
+
+std::shared_ptr<Material> car_shadow_material() {
+  static const std::shared_ptr<Material> m = [] {
+    auto mat = std::make_shared<Material>("car shadow", "transparent", Color(0, 0, 0, 1));
+    auto tex = Texture::generated("car shadow", "softbox", 64, 64, {Color(0, 0, 0, 0.75f)});
+    tex->wrap = TextureWrap::clamp;
+    mat->main_texture = tex;
+    mat->set_float("_Cull", 0);
+    return mat;
+  }();
+  return m;
 }
 
 std::shared_ptr<Mesh> build_wheel(float radius, float width, uint32_t style) {

@@ -34,6 +34,9 @@ struct CarModel {
   CarFamily family = CarFamily::coupe;
   std::shared_ptr<Mesh> body;
   std::shared_ptr<Mesh> wheel;  // the family's standard wheel (style 0)
+  // A soft dark pool under the car (a flat quad a hair above the ground): draw it with
+  // car_shadow_material() so the car sits on the road instead of floating over it.
+  std::shared_ptr<Mesh> shadow;
   float length = 4.4f, width = 1.86f, height = 1.3f;  // m, overall
   float wheelbase = 2.6f;       // m
   float track = 1.6f;           // m, between the wheels' centre planes
@@ -49,6 +52,9 @@ struct CarModel {
 
 // `variant` picks small differences within the family (any number; it wraps).
 CarModel build_car(CarFamily family, uint32_t variant = 0);
+// The transparent material of CarModel::shadow (shared: one draw call for every car's shadow).
+std::shared_ptr<Material> car_shadow_material();
+
 // A wheel of the given size; `style` picks the rim design (any number; it wraps): 0 five
 // spokes, 1 ten thin spokes, 2 a solid dish, 3 six wide spokes, 4 a cross-laced mesh.
 std::shared_ptr<Mesh> build_wheel(float radius, float width, uint32_t style = 0);
