@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "content/display_settings.hpp"
 #include "content/menu_data.hpp"
 #include "content/menu_models.hpp"
 #include "content/menu_widgets.hpp"
@@ -435,7 +436,7 @@ void build_settings(Menu& m) {
   s.set_active(false);
   m.cm.Settingsscreen = &s;
   panel(e, s, "Dim", fill(), Color(0, 0, 0, 0.5f), 0);
-  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {900, 520}));
+  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {900, 760}));
   label(e, p, "Title", at(ui::anchor::top, {0, -40}, {800, 90}), "SETTINGS", 60, true);
   label(e, p, "VolumeLabel", at(ui::anchor::top_left, {60, -170}, {300, 60}), "Volume", 40, false, ui::Align::left);
   Object& vol = panel(e, p, "Volume", at(ui::anchor::top_left, {60, -250}, {780, 60}), Color(1, 1, 1, 0.15f), 30);
@@ -449,6 +450,7 @@ void build_settings(Menu& m) {
   slider.set_value_silently(store.has_key(progress::Volume) ? store.get_float(progress::Volume) : 1.0f);
   fillbar.get<ui::Image>()->set_fill_amount(slider.value());
   m.cm.Music_bar = &vol;
+  build_resolution_setting(e, p, at(ui::anchor::top_left, {60, -350}, {780, 200}, ui::anchor::top_left));
   Object& ok = button(e, p, "OK", at(ui::anchor::bottom, {0, 40}, {320, 130}), "OK", kPrimary, 48);
   on_click(ok, m.cm, "OK_Settings_");
 }

@@ -33,6 +33,10 @@ after(async () => {
   if (Object.keys(figures).length) console.log(`figures: ${JSON.stringify(figures)}`);
 });
 
+const canvasSize = (page) => page.evaluate(() => {
+  const c = document.getElementById('canvas');
+  return { width: c.width, height: c.height, cssWidth: c.getBoundingClientRect().width };
+});
 const shot = (page, name) => page.screenshot({ path: path.join(shots, `${name}.png`) }).catch(() => {});
 
 // --- a new player -------------------------------------------------------------------------------
@@ -247,6 +251,32 @@ test('a reload keeps the coins', { timeout: 120_000 }, async (t) => {
   assert.deepEqual(watch.problems.filter((p) => !/net::ERR_ABORTED/.test(p)), [], watch.report());
 });
 
+test('the resolution setting draws a slow phone at half size', { timeout: 90_000 }, async (t) => {
+  if (!player) return t.skip('needs the menu');
+  const { page, watch } = player;
+  if (!(await waitScene(page, 'MainMenu', 60_000))) return t.skip('needs the menu');
+  if ((await read(page, 'Canvas/Daily')).active) {
+    await until(page, async (p) => (await read(p, 'Canvas/Daily/Back')).active, 10_000);
+    await tap(page, 'Canvas/Daily/Back');
+  }
+  if (!(await waitShown(page, 'Canvas/MainMenu/Settings', 10_000))) return t.skip('the garage has no settings button yet');
+  await tap(page, 'Canvas/MainMenu/Settings');
+  if (!(await waitShown(page, 'Canvas/Settings/Panel/Resolution/Low', 10_000))) return t.skip('no resolution setting yet');
+  const full = await canvasSize(page);
+  await tap(page, 'Canvas/Settings/Panel/Resolution/Low');
+  const half = await until(page, async (p) => {
+    const c = await canvasSize(p);
+    return c.width === Math.round(full.width / 2) ? c : null;
+  }, 10_000);
+  assert.ok(half, `the canvas stays at ${JSON.stringify(await canvasSize(page))} (was ${JSON.stringify(full)})`);
+  assert.equal((await prefs(page)).ResolutionScale, 0.5);
+  await shot(page, 'settings-low');
+  // Touches still land on the right widget at the lower resolution.
+  await tap(page, 'Canvas/Settings/Panel/OK');
+  assert.ok(await until(page, async (p) => !(await read(p, 'Canvas/Settings')).active, 5_000), 'OK does not close the settings');
+  assert.deepEqual(watch.problems, [], watch.report());
+});
+
 test('an offline reload still plays', { timeout: 150_000 }, async (t) => {
   if (!player) return t.skip('needs a started game');
   const { page } = player;
@@ -264,6 +294,11 @@ test('an offline reload still plays', { timeout: 150_000 }, async (t) => {
   const offline = watchPage(page);
   await startGame(page, url, { reload: true });
   assert.ok(await waitScene(page, 'MainMenu', 60_000), `offline, the game never reached the menu\n${offline.report()}`);
+  // The settings came back with the rest of the store.
+  if ((await prefs(page)).ResolutionScale === 0.5) {
+    const c = await canvasSize(page);
+    assert.equal(c.width, Math.round(c.cssWidth / 2), 'the half-size drawing is not kept over a reload');
+  }
   await shot(page, 'offline-menu');
   assert.deepEqual(offline.problems, [], offline.report());
 });

@@ -103,6 +103,10 @@ class Window {
   void toggle_fullscreen() { set_fullscreen(!fullscreen_); }
   void set_vsync(bool on);
   bool vsync() const { return vsync_; }
+  // Browser: the drawing surface is the canvas's CSS size times the device's pixel density
+  // (capped at 2) times this factor (0.5..1, see kResolutionScaleKey). Applied at the next poll.
+  void set_resolution_scale(float s) { resolution_scale_ = s < 0.5f ? 0.5f : (s > 1.0f ? 1.0f : s); }
+  float resolution_scale() const { return resolution_scale_; }
 
   // The GLFWwindow, for code that needs GLFW itself.
   void* native_handle() const { return handle_; }
@@ -123,6 +127,7 @@ class Window {
   int windowed_x_ = 0, windowed_y_ = 0, windowed_w_ = 0, windowed_h_ = 0;
   bool fullscreen_ = false;
   bool vsync_ = true;
+  float resolution_scale_ = 1.0f;
   bool mouse_down_ = false;
   double cursor_x_ = 0, cursor_y_ = 0;  // window units, origin top-left, as GLFW reports
 };

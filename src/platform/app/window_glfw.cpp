@@ -215,11 +215,12 @@ void Window::refresh_sizes() {
   auto* gw = static_cast<GLFWwindow*>(handle_);
 #ifdef __EMSCRIPTEN__
   // The page lays the canvas out; the drawing surface follows its CSS size at the device's
-  // pixel density (capped: a 3x phone screen costs more fill than it shows).
+  // pixel density (capped: a 3x phone screen costs more fill than it shows), scaled down
+  // further on a slow phone by the player's resolution setting.
   double css_w = 0, css_h = 0;
   if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) == EMSCRIPTEN_RESULT_SUCCESS && css_w > 0 &&
       css_h > 0) {
-    const double dpr = std::min(emscripten_get_device_pixel_ratio(), 2.0);
+    const double dpr = std::min(emscripten_get_device_pixel_ratio(), 2.0) * resolution_scale_;
     const int want_w = int(std::lround(css_w * dpr)), want_h = int(std::lround(css_h * dpr));
     int cur_w = 0, cur_h = 0;
     emscripten_get_canvas_element_size("#canvas", &cur_w, &cur_h);
@@ -242,7 +243,7 @@ void Window::refresh_sizes() {
   if (old_w || old_h) events_.push_back({.kind = WindowEvent::Kind::resized, .x = float(fb_w_), .y = float(fb_h_)});
 #ifdef __EMSCRIPTEN__
   // CSS env(safe-area-inset-*) of the page (phone cut-outs), read from a probe element.
-  const double dpr = std::min(emscripten_get_device_pixel_ratio(), 2.0);
+  const double dpr = std::min(emscripten_get_device_pixel_ratio(), 2.0) * resolution_scale_;
   auto inset = [](int side) {
     return EM_ASM_DOUBLE({
       var p = document.getElementById('slipangle-safe-area');

@@ -121,6 +121,7 @@ void WindowSession::feed_gamepad() {
 
 bool WindowSession::frame(float real_dt) {
   if (finished_) return false;
+  window_->set_resolution_scale(resolution_scale_from(app_->prefs().get_float(kResolutionScaleKey)));
   window_->poll_events();
   if (window_->should_close()) return false;
   feed_events();
