@@ -10,6 +10,11 @@
 
 namespace content {
 
+void HideOnShow::on_enable() {
+  for (auto& t : targets)
+    if (t) t->set_active(false);
+}
+
 namespace {
 
 using plat::Color;
@@ -317,7 +322,9 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
        Align::left);
   h.total_points = &text(e, "Total", h.results, at(anchor::top, {120, -580}, {300, 70}), "0", 52, kAmber, true, Align::right);
   h.silver = &text(e, "Silver", h.results, at(anchor::top_right, {-60, -580}, {260, 70}), "0", 52, kSilver, true, Align::right);
-  h.gold = &text(e, "Gold", h.results, at(anchor::top_right, {-330, -580}, {200, 70}), "0", 52, kGold, true, Align::right);
+  // Gold gets a row of its own: beside the totals it would run into the points column.
+  text(e, "GoldCaption", h.results, at(anchor::top_left, {60, -650}, {400, 60}), "Gold", 40, kSilver, false, Align::left);
+  h.gold = &text(e, "Gold", h.results, at(anchor::top_right, {-60, -650}, {260, 60}), "0", 48, kGold, true, Align::right);
   h.home = &button(e, "Home", h.results, at(anchor::bottom, {-390, 40}, {230, 120}), "GARAGE");
   h.restart = &button(e, "Restart", h.results, at(anchor::bottom, {-130, 40}, {230, 120}), "RETRY");
   h.next = &button(e, "Next", h.results, at(anchor::bottom, {130, 40}, {230, 120}), "NEXT", Color::hex(0x1E5030));
@@ -335,6 +342,9 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   h.race_complete->set_active(false);
   h.level_failed = &text(e, "LevelFailed", h.root, at(anchor::center, {0, 200}, {1200, 160}), "OUT OF TIME", 120, kRed);
   h.level_failed->set_active(false);
+  // The banner has said its piece once the breakdown is up; it would sit on the rows.
+  auto& clear = h.results->add<HideOnShow>();
+  clear.targets = {h.race_complete, h.level_failed};
   h.loading = &panel(e, "Loading", h.root, at(anchor::center, {0, 0}, {1920, 1080}), Color::hex(0x101820, 0.95f));
   text(e, "Text", h.loading, at(anchor::center, {0, 0}, {800, 100}), "LOADING...", 70);
   h.loading->set_active(false);

@@ -13,6 +13,13 @@ class myscript;
 
 namespace content {
 
+// Hides its targets whenever its own object is shown.
+class HideOnShow : public plat::Component {
+ public:
+  std::vector<plat::ObjRef> targets;
+  void on_enable() override;
+};
+
 struct Hud {
   plat::Object* root = nullptr;     // the canvas
   plat::Object* driving = nullptr;  // the driving display (hidden at the end of a run and in pause)

@@ -477,6 +477,14 @@ void build_career(Menu& m) {
                        m.g.map_pages[static_cast<std::size_t>(p)], kButton, 34);
     b.get<ui::Image>()->color = Color(0.5f, 0.5f, 0.5f);  // dim until the map is reached
     b.get<ui::Button>()->set_enabled(false);
+    // A reached map turns white: its name must stay readable on it, and clear of the padlock.
+    if (auto* name = b.find_child("Label")) {
+      auto* l = name->get<ui::Label>();
+      l->color = Color::hex(0x101820);
+      l->shadow = false;
+      name->get<ui::Rect>()->size = {-76, -16};
+      name->set_local_position({-30, 0, 0});
+    }
     icon(e, b, "Lock", at(ui::anchor::right, {-8, 0}, {56, 56}), "padlock");
     b.add<Myindex>().myval = p;
     b.add<Myunlock>().num = p * 5;

@@ -3,16 +3,15 @@
 #include "platform/physics/physics.hpp"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "content/desktop_controls.hpp"
 #include "content/scenes.hpp"
 #include "rewards/ads.hpp"
 #include "platform/app/automation.hpp"
 #include "platform/app/windowed.hpp"
+#include "platform/core/paths.hpp"
 #include "platform/input/input.hpp"
 #include "platform/prefs/prefs.hpp"
 #include "platform/render/screen.hpp"
@@ -24,15 +23,6 @@ namespace plat {
 namespace {
 
 void print_error(const std::string& msg) { std::fprintf(stderr, "slipangle: %s\n", msg.c_str()); }
-
-bool read_file(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
 
 }  // namespace
 
@@ -50,7 +40,7 @@ int App::start() {
   std::vector<ScriptCommand> commands;
   if (!options_.script_path.empty()) {
     std::string text;
-    if (!read_file(options_.script_path, text)) {
+    if (!read_text_file(options_.script_path, text)) {
       print_error("cannot read script '" + options_.script_path + "'");
       return 2;
     }

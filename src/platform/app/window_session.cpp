@@ -131,10 +131,14 @@ bool WindowSession::frame(float real_dt) {
   // A screenshot run is a record of frame N: same frame times as headless, so it is repeatable.
   const float dt = options_.screenshot_path.empty() ? real_dt : 1.0f / 60.0f;
   const bool go_on = app_->frame(dt);
+  // A screenshot run only needs its last frame drawn (the last few, so fading effects settle);
+  // on a software renderer that turns minutes into seconds.
+  const bool shot = !options_.screenshot_path.empty();
+  if (shot && go_on && !near_last_frame()) return true;
   ui_frame_->clear();
   paint_ui(app_->engine(), *ui_frame_);
   renderer_->draw(app_->engine());
-  if (!go_on && !options_.screenshot_path.empty()) {
+  if (!go_on && shot) {
     if (!renderer_->screenshot(options_.screenshot_path)) code_ = 1;
   }
   window_->swap();
@@ -146,6 +150,13 @@ int WindowSession::finish() {
   finished_ = true;
   const int rc = app_->finish();
   return code_ ? code_ : rc;
+}
+
+bool WindowSession::near_last_frame() const {
+  const Time& t = app_->engine().time();
+  if (options_.frames) return static_cast<long>(t.frame_count) + 30 >= *options_.frames;
+  if (options_.seconds) return t.time + 0.5 >= *options_.seconds;
+  return true;  // a script's end cannot be foreseen: draw every frame
 }
 
 bool display_available() {

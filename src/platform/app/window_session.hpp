@@ -35,6 +35,7 @@ class WindowSession {
   WindowSession() = default;
   void feed_events();
   void feed_gamepad();
+  bool near_last_frame() const;
 
   std::unique_ptr<Window> window_;
   std::unique_ptr<GlRenderer> renderer_;
