@@ -2,7 +2,8 @@
 # Builds and runs the game. Installs what is missing first (scripts/deps.sh).
 #
 #   bash scripts/play.sh          optimised native build; a window if there is a display, else a
-#                                 headless run in which the driving bot plays for 60 s
+#                                 headless run in which the driving bot plays the first career
+#                                 level in India (on a throw-away store, never the player's)
 #   bash scripts/play.sh --web    the browser build, served on port 8080 of every interface, so a
 #                                 phone on the same network can open it (PORT=N to change the port)
 # Other arguments go to the game (native builds only).
@@ -28,5 +29,8 @@ game=build/native-release/src/platform/app/slipangle
 if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
   exec "$game" "$@"
 fi
-echo "play.sh: no display found; running headless with the driving bot for 60 s"
-exec "$game" --headless --bot --seconds 60 "$@"
+echo "play.sh: no display found; the driving bot plays career level 1 in India, headless"
+demo_store=$(mktemp -t slipangle-demo-XXXXXX.json)
+trap 'rm -f "$demo_store" "$demo_store".*' EXIT
+"$game" --headless --bot --prefs "$demo_store" --scene India --set DriftCheck=1 --set SelLevel=0 \
+  --seconds 80 --dump-prefs "$@"
