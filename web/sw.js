@@ -20,7 +20,9 @@ self.addEventListener('install', (event) => {
     const cache = await caches.open(CACHE);
     try {
       for (const [name, sha256] of Object.entries(FILES)) {
-        const response = await fetch(name, { cache: 'no-store' });
+        // Revalidated, not forced: an unchanged file costs a 304, and the hash check below
+        // catches anything stale.
+        const response = await fetch(name, { cache: 'no-cache' });
         if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
         const digest = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
         if (digest !== sha256) throw new Error(`${name} is not the file this version was built with`);
