@@ -184,6 +184,37 @@ export async function setHidden(page, hidden) {
   }, hidden);
 }
 
+// A phone with screen cut-outs: the page's env(safe-area-inset-*) become these CSS px. False
+// when this browser cannot pretend so.
+export async function cutOuts(page, insets) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 0, bottom: 0, left: 0, right: 0, ...insets } });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The widgets at these paths that reach into the cut-outs (CSS px from the edges), as messages.
+export async function intoCutOuts(page, paths, insets) {
+  return page.evaluate(({ paths, insets }) => {
+    const c = document.getElementById('canvas');
+    const box = c.getBoundingClientRect();
+    const k = box.width / c.width;  // CSS px per drawing px
+    const out = [];
+    for (const p of paths) {
+      const r = window.slipangleTest.read(p);
+      if (!r.found || !r.active || !r.rect) continue;
+      const [x, y, w, h] = r.rect.map((v) => v * k);
+      const left = x, right = box.width - (x + w), bottom = y, top = box.height - (y + h);
+      for (const [side, gap] of Object.entries({ left, right, top, bottom }))
+        if (gap < (insets[side] || 0) - 0.5) out.push(`${p} is ${gap.toFixed(1)} px from the ${side} edge`);
+    }
+    return out;
+  }, { paths, insets });
+}
+
 // A store file as the game writes it, for a returning player's saved progress.
 export function storeFile(ints) {
   return JSON.stringify({ format: 'slipangle-prefs', version: 1, int: ints, float: {} }, null, 2) + '\n';

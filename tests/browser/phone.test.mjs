@@ -12,7 +12,7 @@ import path from 'node:path';
 import { serveFolder } from '../../scripts/serve.mjs';
 import {
   PHONE, webDir, launchBrowser, watchPage, startGame, scene, prefs, read, until, waitScene, waitShown,
-  tap, waitFrames, fingers, setHidden, storeFile,
+  tap, waitFrames, fingers, setHidden, storeFile, cutOuts, intoCutOuts,
 } from './game.mjs';
 
 const shots = path.join(path.dirname(webDir), 'browser-shots');
@@ -49,6 +49,9 @@ test('first launch reaches the menu with the daily reward', { timeout: 150_000 }
   const page = await context.newPage();
   const watch = watchPage(page);
   fresh = { context, page, watch };
+  // This phone has its camera cut-out on the left.
+  const notch = { left: 44 };
+  const notched = await cutOuts(page, notch);
 
   const times = await startGame(page, url);
   figures.startScreenMs = times.ready;
@@ -63,6 +66,13 @@ test('first launch reaches the menu with the daily reward', { timeout: 150_000 }
   figures.tapToInteractiveMenuMs = times.firstFrame + (Date.now() - t0);
   assert.equal(today.text, 'TAP TO CLAIM');
   await shot(page, 'menu-daily');
+  if (notched) {
+    const buttons = ['Canvas/Daily/Back', 'Canvas/TopBar', 'Canvas/MainMenu/Settings', 'Canvas/MainMenu/Modify',
+                     'Canvas/MainMenu/Outfit', 'Canvas/MainMenu/Career', 'Canvas/MainMenu/QuickPlay'];
+    assert.deepEqual(await intoCutOuts(page, buttons, notch), []);
+  } else {
+    t.diagnostic('this browser cannot emulate screen cut-outs: safe areas not checked');
+  }
   menuReached = true;
   assert.deepEqual(watch.problems, [], watch.report());
 });
@@ -127,6 +137,8 @@ test('a car bought survives the tab closed right after', { timeout: 150_000 }, a
   }, storeFile({ TCoins: 6000, Claim_Day1: 1 }));
   let page = await context.newPage();
   let watch = watchPage(page);
+  // Held the other way round: the cut-out is on the right.
+  await cutOuts(page, { right: 44 });
   await startGame(page, url);
   if (!(await waitScene(page, 'MainMenu', 60_000))) assert.fail(`the menu never came\n${watch.report()}`);
   player = { context, page, watch };
@@ -153,7 +165,7 @@ test('a car bought survives the tab closed right after', { timeout: 150_000 }, a
   await page.close();
   page = await context.newPage();
   watch = watchPage(page);
-  player = { context, page, watch };
+  player = { context, page, watch, notched: await cutOuts(page, { right: 44 }) };
   await startGame(page, url);
   await until(page, async (p) => ['MainMenu'].includes(await scene(p)), 60_000);
   const after = await prefs(page);
@@ -180,6 +192,12 @@ test('career level 0 starts from the menu', { timeout: 120_000 }, async (t) => {
     return s !== 'MainMenu' && (await read(p, 'HUD/Driving/Accelerator')).found ? s : null;
   }, 60_000);
   if (!level) return t.skip(`career level 0 did not open a level with driving controls (in '${await scene(page)}')`);
+  if (player.notched) {
+    const controls = ['SteerLeft', 'SteerRight', 'Accelerator', 'Brake', 'Handbrake', 'Pause', 'Camera', 'Laps', 'Clock']
+      .map((n) => `HUD/Driving/${n}`);
+    await waitShown(page, 'HUD/Driving/Accelerator', 20_000);
+    assert.deepEqual(await intoCutOuts(page, controls, { right: 44 }), []);
+  }
   assert.equal((await prefs(page)).SelLevel ?? 0, 0);
   assert.equal((await prefs(page)).DriftCheck, 1, 'a career run');
   inLevel = true;
