@@ -238,12 +238,20 @@ test('two fingers on the accelerator and a steering button until a drift score s
 test('leaving the page and coming back shows the pause panel', { timeout: 60_000 }, async (t) => {
   if (!inLevel) return t.skip('needs a career level');
   const { page, watch } = player;
+  const sound = await page.evaluate(() => window.slipangleTest.audio());
+  t.diagnostic(`sound before hiding: ${JSON.stringify(sound)}`);
   await setHidden(page, true);
   const frames = await page.evaluate(() => window.slipangleTest.frames());
   await page.waitForTimeout(1000);
   assert.equal(await page.evaluate(() => window.slipangleTest.frames()), frames, 'the loop goes on while hidden');
   assert.ok(await page.evaluate(() => window.slipangleTest.hidden()));
+  assert.deepEqual(await page.evaluate(() => window.slipangleTest.audio()), sound.map(() => 'suspended'),
+    'the sound plays on while hidden');
   await setHidden(page, false);
+  assert.ok(await until(page, async (p) => {
+    const now = await p.evaluate(() => window.slipangleTest.audio());
+    return JSON.stringify(now) === JSON.stringify(sound);
+  }, 5_000), `the sound does not come back: ${JSON.stringify(await page.evaluate(() => window.slipangleTest.audio()))}`);
   await waitFrames(page, 2);
   const panel = await read(page, 'HUD/PausePanel');
   assert.ok(panel.active, 'no pause panel after coming back');

@@ -89,6 +89,13 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
     frames: function() { return Module.slipangleFrames || 0; },
     hidden: function() { return !!Module.slipanglePageHidden; },
     storeSyncs: function() { return Module.slipangleStoreSyncs || 0; },
+    // The state of each Web Audio context the game plays through ("running", "suspended").
+    audio: function() {
+      var out = [];
+      if (typeof AL !== 'undefined' && AL.contexts)
+        for (var id in AL.contexts) if (AL.contexts[id] && AL.contexts[id].audioCtx) out.push(AL.contexts[id].audioCtx.state);
+      return out;
+    },
   });
 });
 
