@@ -83,8 +83,8 @@ void main() {
     }
     if (u_gloss > 0.0) {
       vec3 h = normalize(u_sun_dir + v);
-      float spec = pow(max(dot(n, h), 0.0), mix(8.0, 160.0, u_gloss)) * u_gloss * 1.5;
-      lit += u_sun_color * spec;
+      float specular = pow(max(dot(n, h), 0.0), mix(8.0, 160.0, u_gloss)) * u_gloss * 1.5;
+      lit += u_sun_color * specular;
       // Glossy paint mirrors the sky: bright above, the horizon colour below.
       vec3 r = reflect(-v, n);
       vec3 sky = mix(u_sky_lower, u_sky_upper, clamp(r.y * 1.5 + 0.2, 0.0, 1.0));
