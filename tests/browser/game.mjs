@@ -163,6 +163,12 @@ export async function fingers(page) {
       down.set(id, at);
       await send('touchStart');
     },
+    // Puts a finger down at a page point (CSS px), or moves one that is down.
+    async at(id, x, y) {
+      const isNew = !down.has(id);
+      down.set(id, { x, y });
+      await send(isNew ? 'touchStart' : 'touchMove');
+    },
     async lift(id) {
       down.delete(id);
       await send('touchEnd');

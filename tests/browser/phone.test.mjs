@@ -94,6 +94,34 @@ test('claiming the day and closing the calendar', { timeout: 60_000 }, async (t)
   assert.deepEqual(watch.problems, [], watch.report());
 });
 
+test('a drag across the garage turns its camera', { timeout: 60_000 }, async (t) => {
+  if (!menuReached) return t.skip('needs the menu');
+  const { page, watch } = fresh;
+  const camera = await page.evaluate(() => window.slipangleTest.transform('GarageCamera'));
+  if (!camera.found) return t.skip('the garage has no orbit camera yet');
+  const yaw = async () => (await page.evaluate(() => window.slipangleTest.transform('GarageCamera'))).euler[1];
+  const turn = (a, b) => Math.abs((((b - a) % 360) + 540) % 360 - 180);
+  // Left alone, the camera drifts slowly to one end of its arc; a finger dragged over the 3D
+  // view, back from that end, turns it far more.
+  const idle0 = await yaw();
+  await page.waitForTimeout(1200);
+  const idle = turn(idle0, await yaw());
+  const hand = await fingers(page);
+  const y = PHONE.viewport.height * 0.45;
+  const from = PHONE.viewport.width * 0.7, to = PHONE.viewport.width * 0.45;
+  const start = await yaw();
+  await hand.at(1, from, y);
+  for (let i = 1; i <= 12; ++i) {
+    await hand.at(1, from + ((to - from) * i) / 12, y);
+    await page.waitForTimeout(100);
+  }
+  await hand.liftAll();
+  const dragged = turn(start, await yaw());
+  assert.ok(dragged > 5 && dragged > 3 * idle, `the drag turned the camera ${dragged.toFixed(1)} deg (idle drift ${idle.toFixed(1)} deg)`);
+  assert.ok((await read(page, 'Canvas/MainMenu')).active, 'the drag pressed something instead');
+  assert.deepEqual(watch.problems, [], watch.report());
+});
+
 test('a gift video watched to the end pays', { timeout: 60_000 }, async (t) => {
   if (!menuReached) return t.skip('needs the menu');
   const { page, watch } = fresh;

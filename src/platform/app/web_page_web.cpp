@@ -86,6 +86,7 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
     scene: function() { return Module.ccall('slipangle_test_scene', 'string', [], []); },
     prefs: function() { return JSON.parse(Module.ccall('slipangle_test_prefs', 'string', [], [])); },
     read: function(p) { return JSON.parse(Module.ccall('slipangle_test_read', 'string', ['string'], [String(p)])); },
+    transform: function(p) { return JSON.parse(Module.ccall('slipangle_test_transform', 'string', ['string'], [String(p)])); },
     frames: function() { return Module.slipangleFrames || 0; },
     hidden: function() { return !!Module.slipanglePageHidden; },
     storeSyncs: function() { return Module.slipangleStoreSyncs || 0; },
@@ -226,6 +227,20 @@ EMSCRIPTEN_KEEPALIVE const char* slipangle_test_read(const char* path) {
   } else {
     g_page.reply = plat::ui::automation_read(g_page.app->engine(), path);
   }
+  return g_page.reply.c_str();
+}
+
+// Where an object is in the world: {"found", "position": [x, y, z], "euler": [x, y, z] (degrees)}.
+EMSCRIPTEN_KEEPALIVE const char* slipangle_test_transform(const char* path) {
+  nlohmann::json j;
+  plat::Object* o = g_page.app && path ? g_page.app->engine().find_path(path) : nullptr;
+  j["found"] = o != nullptr;
+  if (o) {
+    const plat::Vec3 p = o->position(), r = o->euler();
+    j["position"] = {p.x, p.y, p.z};
+    j["euler"] = {r.x, r.y, r.z};
+  }
+  g_page.reply = j.dump();
   return g_page.reply.c_str();
 }
 
