@@ -81,11 +81,17 @@ test('claiming the day and closing the calendar', { timeout: 60_000 }, async (t)
   if (!menuReached) return t.skip('needs the menu with the daily reward');
   const { page, watch } = fresh;
   const before = (await prefs(page)).TCoins ?? 0;
+  const syncs = await page.evaluate(() => window.slipangleTest.storeSyncs());
   await tap(page, 'Canvas/Daily/Calendar/Grid/Tile0');
   const popup = await waitShown(page, 'Canvas/Daily/ClaimSilver', 10_000);
   assert.ok(popup, 'no "collected" popup after tapping the day');
-  assert.ok(await until(page, async (p) => ((await prefs(p)).TCoins ?? 0) === before + 500, 10_000),
+  assert.ok(await until(page, async (p) => ((await prefs(p)).TCoins ?? 0) === before + 500, 10_000, 50),
     `day 1 pays $500: ${before} -> ${(await prefs(page)).TCoins}`);
+  // The payout reaches IndexedDB within about a second, without the page going away.
+  const paid = Date.now();
+  const synced = await until(page, async (p) => (await p.evaluate(() => window.slipangleTest.storeSyncs())) > syncs, 5_000, 50);
+  figures.payoutToIndexedDbMs = Date.now() - paid;
+  assert.ok(synced && figures.payoutToIndexedDbMs < 1500, `the payout took ${figures.payoutToIndexedDbMs} ms to reach IndexedDB`);
   await shot(page, 'daily-claimed');
   await until(page, async (p) => (await read(p, 'Canvas/Daily/Back')).active, 10_000);
   await tap(page, 'Canvas/Daily/Back');
