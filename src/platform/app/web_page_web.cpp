@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "platform/app/app.hpp"
 #include "platform/app/web_page.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/paths.hpp"
 #include "platform/input/input.hpp"
 #include "platform/prefs/prefs.hpp"
 #include "platform/ui/automation.hpp"
@@ -122,22 +122,13 @@ std::string read_mirror(const std::string& path) {
   return out;
 }
 
-bool read_text(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 }  // namespace
 
 namespace web {
 
 void recover_store(const std::string& store_path) {
   StoreCopy file, mirror;
-  file.exists = read_text(store_path, file.text);
+  file.exists = plat::read_text_file(store_path, file.text);
   if (file.exists) {
     file.time_ms = slipangle_file_time(store_path.c_str());
   }
