@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/core.hpp"
-#include "platform/render/camera.hpp"
-#include "platform/render/particles.hpp"
-#include "platform/render/render_backend.hpp"
-#include "platform/render/renderers.hpp"
-#include "platform/render/sky.hpp"
+#include "engine/core/core.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/particles.hpp"
+#include "engine/render/render_backend.hpp"
+#include "engine/render/renderers.hpp"
+#include "engine/render/sky.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "platform/core/core.hpp"
+#include "engine/core/core.hpp"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "content/menu_scene.hpp"
-#include "menu/controller_menu.hpp"
-#include "platform/input/input.hpp"
-#include "platform/prefs/prefs.hpp"
-#include "platform/render/screen.hpp"
-#include "platform/ui/ui.hpp"
-#include "rewards/daily_reward.hpp"
+#include "content/scenes/menu_scene.hpp"
+#include "game/menu/controller_menu.hpp"
+#include "engine/input/input.hpp"
+#include "engine/prefs/prefs.hpp"
+#include "engine/render/screen.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/rewards/daily_reward.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/core.hpp"
-#include "platform/physics/physics.hpp"
+#include "engine/core/core.hpp"
+#include "engine/physics/physics.hpp"
 
 namespace {
 

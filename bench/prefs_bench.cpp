@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/prefs/prefs.hpp"
-#include "progress/keys.hpp"
-#include "progress/progress.hpp"
+#include "engine/prefs/prefs.hpp"
+#include "game/progress/keys.hpp"
+#include "game/progress/progress.hpp"
 
 namespace {
 

@@ -6,17 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/core.hpp"
-#include "platform/input/input.hpp"
-#include "platform/render/camera.hpp"
-#include "platform/render/frame_plan.hpp"
-#include "platform/render/models/car_model.hpp"
-#include "platform/render/models/location_model.hpp"
-#include "platform/render/particles.hpp"
-#include "platform/render/renderers.hpp"
-#include "platform/render/screen.hpp"
-#include "platform/render/ui_draw.hpp"
-#include "platform/ui/ui.hpp"
+#include "engine/core/core.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/frame_plan.hpp"
+#include "content/art/car_model.hpp"
+#include "content/art/location_model.hpp"
+#include "engine/render/particles.hpp"
+#include "engine/render/renderers.hpp"
+#include "engine/render/screen.hpp"
+#include "engine/render/ui_draw.hpp"
+#include "engine/ui/ui.hpp"
 #include "render_bench_scene.hpp"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/core.hpp"
-#include "platform/render/camera.hpp"
-#include "platform/render/models/car_model.hpp"
-#include "platform/render/models/location_model.hpp"
-#include "platform/render/particles.hpp"
-#include "platform/render/renderers.hpp"
-#include "platform/render/ui_draw.hpp"
-#include "platform/ui/ui.hpp"
+#include "engine/core/core.hpp"
+#include "engine/render/camera.hpp"
+#include "content/art/car_model.hpp"
+#include "content/art/location_model.hpp"
+#include "engine/render/particles.hpp"
+#include "engine/render/renderers.hpp"
+#include "engine/render/ui_draw.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace plat {
 

@@ -2,8 +2,8 @@
 // canvas (a few hundred widgets), as the driving layout and the garage screens do every frame.
 #include <benchmark/benchmark.h>
 
-#include "platform/input/input.hpp"
-#include "platform/ui/ui.hpp"
+#include "engine/input/input.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace {
 

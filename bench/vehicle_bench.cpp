@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/physics/physics.hpp"
-#include "platform/vehicle/vehicle.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/vehicle/vehicle.hpp"
 
 namespace {
 

@@ -24,7 +24,7 @@ fi
 bash scripts/deps.sh --native
 cmake --preset native-release >/dev/null
 cmake --build --preset native-release -j "$jobs" --target slipangle
-game=build/native-release/src/platform/app/slipangle
+game=build/native-release/src/app/slipangle
 
 if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
   exec "$game" "$@"

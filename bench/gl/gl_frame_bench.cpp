@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "../render_bench_scene.hpp"
-#include "platform/app/window.hpp"
-#include "platform/input/input.hpp"
-#include "platform/render/backend/gl_renderer.hpp"
-#include "platform/render/screen.hpp"
+#include "engine/backend/glfw/window.hpp"
+#include "engine/input/input.hpp"
+#include "engine/backend/gl/gl_renderer.hpp"
+#include "engine/render/screen.hpp"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // and what a page going to the background does to a level in play.
 #include <gtest/gtest.h>
 
-#include "../platform/prefs_test_util.hpp"
-#include "platform/app/app.hpp"
-#include "platform/app/web_page.hpp"
-#include "platform/prefs/prefs.hpp"
-#include "platform/ui/automation.hpp"
-#include "platform/ui/ui.hpp"
+#include "support/prefs_test_util.hpp"
+#include "app/app.hpp"
+#include "app/web_page.hpp"
+#include "engine/prefs/prefs.hpp"
+#include "engine/ui/automation.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace {
 

@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "content/bot.hpp"
-#include "content/gameplay_scenes.hpp"
-#include "platform/core/core.hpp"
-#include "platform/input/input.hpp"
-#include "platform/physics/physics.hpp"
-#include "platform/prefs/prefs.hpp"
-#include "platform/render/screen.hpp"
-#include "platform/ui/automation.hpp"
-#include "platform/ui/ui.hpp"
+#include "content/bot/bot.hpp"
+#include "content/scenes/gameplay_scenes.hpp"
+#include "engine/core/core.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/prefs/prefs.hpp"
+#include "engine/render/screen.hpp"
+#include "engine/ui/automation.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace testing_rig {
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "driving/edge.hpp"
-#include "driving/links.hpp"
-#include "driving/myscript.hpp"
-#include "driving/vehicle_audio.hpp"
-#include "driving/vehicle_input.hpp"
-#include "missions/driftchecker.hpp"
-#include "missions/mission_table.hpp"
-#include "platform/core/core.hpp"
-#include "platform/prefs/prefs.hpp"
-#include "platform/ui/ui.hpp"
-#include "progress/keys.hpp"
+#include "game/driving/edge.hpp"
+#include "game/driving/links.hpp"
+#include "game/driving/myscript.hpp"
+#include "game/driving/vehicle_audio.hpp"
+#include "game/driving/vehicle_input.hpp"
+#include "game/missions/driftchecker.hpp"
+#include "game/missions/mission_table.hpp"
+#include "engine/core/core.hpp"
+#include "engine/prefs/prefs.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/progress/keys.hpp"
 
 namespace testing_rig {
 

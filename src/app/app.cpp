@@ -1,0 +1,158 @@
+#include "app/app.hpp"
+
+#include "engine/physics/physics.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "content/scenes/desktop_controls.hpp"
+#include "content/scenes/scenes.hpp"
+#include "game/rewards/ads.hpp"
+#include "app/automation.hpp"
+#include "app/windowed.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/input/input.hpp"
+#include "engine/prefs/prefs.hpp"
+#include "engine/render/screen.hpp"
+#include "engine/ui/open_address.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace plat {
+
+namespace {
+
+void print_error(const std::string& msg) { std::fprintf(stderr, "slipangle: %s\n", msg.c_str()); }
+
+}  // namespace
+
+App::App(AppOptions options) : options_(std::move(options)) {}
+App::~App() {
+  // The physics world and the widget router refer to the engine: they go first. The world lets
+  // go of its colliders, so the engine's teardown no longer reaches into it.
+  physics_.reset();
+  ui_.reset();
+  engine_.reset();
+}
+
+int App::start() {
+  // Everything that can refuse the run is checked before anything is written.
+  std::vector<ScriptCommand> commands;
+  if (!options_.script_path.empty()) {
+    std::string text;
+    if (!read_text_file(options_.script_path, text)) {
+      print_error("cannot read script '" + options_.script_path + "'");
+      return 2;
+    }
+    ScriptParse parsed = parse_script(text);
+    if (!parsed.ok()) {
+      print_error("script '" + options_.script_path + "' " + parsed.error);
+      return 2;
+    }
+    commands = std::move(parsed.commands);
+  }
+
+  engine_ = std::make_unique<Engine>();
+  physics_ = std::make_unique<PhysicsWorld>(engine_.get());
+  input_ = std::make_unique<Input>();
+  prefs_ = std::make_unique<PrefStore>();
+  engine_->set_input(input_.get());
+  engine_->provide<Input>(input_.get());
+  engine_->provide<PrefStore>(prefs_.get());
+  screen_ = std::make_unique<Screen>();
+  engine_->provide<Screen>(screen_.get());
+  ui_ = std::make_unique<ui::UiSystem>(*engine_, *input_);
+  // Headless runs record addresses instead of opening a browser on the machine running them.
+  if (options_.headless) opener_ = std::make_unique<RecordingAddressOpener>();
+  else opener_ = std::make_unique<SystemAddressOpener>();
+  engine_->provide<AddressOpener>(opener_.get());
+  engine_->time().fixed_delta_time = static_cast<float>(1.0 / options_.fixed_step_hz);
+
+  content::register_all_scenes(*engine_);
+  const std::string first = options_.scene.empty() ? std::string(content::kFirstScene) : options_.scene;
+  if (!engine_->has_scene(first)) {
+    std::string known;
+    for (const auto& n : engine_->scene_names()) known += (known.empty() ? "" : ", ") + n;
+    print_error("unknown scene '" + first + "' (scenes: " + known + ")");
+    return 2;
+  }
+
+  const std::string path = options_.prefs_path.empty() ? PrefStore::default_path() : options_.prefs_path;
+  prefs_->open(path);
+  for (const auto& s : options_.sets) {
+    if (std::holds_alternative<float>(s.value)) prefs_->set_float(s.key, std::get<float>(s.value));
+    else prefs_->set_int(s.key, std::get<int>(s.value));
+  }
+  // Scene changes are a natural moment to make progress durable.
+  engine_->on_scene_loaded([this](const std::string&) { prefs_->save(); });
+
+  script_ = std::make_unique<ScriptRunner>(*engine_, *input_, *prefs_, std::move(commands));
+  if (options_.bot) content::enable_bot(*engine_);
+  else if (!options_.headless) content::use_desktop_controls(*engine_);
+  started_ = true;
+  // The ad objects live for the whole run, whichever scene it starts in.
+  rewards::ensure_ad_objects(*engine_);
+  engine_->load_scene_now(first);
+  return 0;
+}
+
+bool App::frame(float real_dt) {
+  if (!started_) return false;
+  if (script_->has_commands()) {
+    if (!script_->step()) {
+      print_error(script_->error());
+      exit_code_ = 1;
+      return false;
+    }
+  }
+  engine_->tick(real_dt);
+  prefs_->maybe_flush(engine_->time().real_time);
+
+  const Time& t = engine_->time();
+  if (options_.frames && static_cast<long>(t.frame_count) >= *options_.frames) return false;
+  if (options_.seconds && t.time + 1e-9 >= *options_.seconds) return false;
+  // A script without a run length ends the run when it is done.
+  if (!options_.frames && !options_.seconds && script_->has_commands() && script_->finished()) return false;
+  return true;
+}
+
+int App::finish() {
+  if (!started_) return exit_code_;
+  prefs_->save();
+  if (options_.dump_prefs) std::cout << prefs_->to_json_line() << std::endl;
+  return exit_code_;
+}
+
+int app_main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ParseResult parsed = parse_options(args);
+  if (!parsed.ok()) {
+    print_error(parsed.error);
+    std::fputs(usage_text().c_str(), stderr);
+    return 2;
+  }
+  AppOptions opts = parsed.options;
+  if (opts.help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (opts.version) {
+    std::printf("slipangle %s\n", SLIPANGLE_VERSION);
+    return 0;
+  }
+  Log::get().set_echo(true);
+  // Without a display the game runs headless; a windowed backend takes over when one exists.
+  if (!opts.headless && !window_available()) opts.headless = true;
+  if (!opts.headless) return run_windowed(opts);
+  // A headless run with nothing to bound it plays a short while, so it can never hang a pipeline.
+  if (!opts.frames && !opts.seconds && opts.script_path.empty()) opts.seconds = 60.0;
+
+  App app(opts);
+  if (int rc = app.start(); rc != 0) return rc;
+  const float dt = static_cast<float>(1.0 / opts.frame_hz);
+  while (app.frame(dt)) {
+  }
+  return app.finish();
+}
+
+}  // namespace plat

@@ -1,0 +1,238 @@
+// The browser side of web_page.hpp: local-storage mirror and IndexedDB sync of the store, page
+// lifecycle listeners, and the read-only test hook. Only the Emscripten build compiles this.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/web_page.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/input/input.hpp"
+#include "engine/prefs/prefs.hpp"
+#include "engine/ui/automation.hpp"
+
+// The page's side, in JavaScript.
+
+EM_JS(char*, slipangle_read_mirror, (const char* store_path), {
+  var v = null;
+  try { v = window.localStorage.getItem('slipangle-store:' + UTF8ToString(store_path)); } catch (e) {}
+  if (v === null) return 0;
+  var n = lengthBytesUTF8(v) + 1;
+  var p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+
+EM_JS(double, slipangle_file_time, (const char* store_path), {
+  try { return FS.stat(UTF8ToString(store_path)).mtime.getTime(); } catch (e) { return 0; }
+});
+
+EM_JS(void, slipangle_page_install, (const char* store_path), {
+  var path = UTF8ToString(store_path);
+  var key = 'slipangle-store:' + path;
+  var state = { busy: false, again: false };
+  var store = {
+    // The whole file into local storage, synchronously: it is there even if the tab closes
+    // before the IndexedDB transaction below completes.
+    mirror: function() {
+      try {
+        var text = FS.readFile(path, { encoding: 'utf8' });
+        window.localStorage.setItem(key, JSON.stringify({ t: Date.now(), text: text }));
+      } catch (e) {
+        // A stale mirror must never win over a newer IndexedDB copy later.
+        try { window.localStorage.removeItem(key); } catch (e2) {}
+      }
+    },
+    // One sync at a time; a save during a sync gets one more sync after it.
+    sync: function() {
+      if (state.busy) { state.again = true; return; }
+      state.busy = true;
+      FS.syncfs(false, function(err) {
+        state.busy = false;
+        if (err) console.warn('slipangle: could not store progress in IndexedDB', err);
+        else Module.slipangleStoreSyncs = (Module.slipangleStoreSyncs || 0) + 1;
+        if (state.again) { state.again = false; store.sync(); }
+      });
+    },
+    audio: function(on) {
+      if (typeof AL === 'undefined' || !AL.contexts) return;
+      for (var id in AL.contexts) {
+        var c = AL.contexts[id];
+        if (!c || !c.audioCtx) continue;
+        var p = on ? c.audioCtx.resume() : c.audioCtx.suspend();
+        if (p && p.catch) p.catch(function() {});
+      }
+    },
+  };
+  Module.slipangleStore = store;
+
+  var hidden = function() { Module._slipangle_page_hidden(); };
+  var shown = function() { Module._slipangle_page_shown(); };
+  document.addEventListener('visibilitychange', function() {
+    if (document.visibilityState === 'hidden') hidden(); else shown();
+  });
+  // A closed tab or a navigation away; a page put in the back-forward cache comes back
+  // through pageshow.
+  window.addEventListener('pagehide', hidden);
+  window.addEventListener('pageshow', function(e) { if (e.persisted && document.visibilityState !== 'hidden') shown(); });
+
+  // Read-only: what a player would see, for the browser tests and a curious person at the console.
+  window.slipangleTest = Object.freeze({
+    scene: function() { return Module.ccall('slipangle_test_scene', 'string', [], []); },
+    prefs: function() { return JSON.parse(Module.ccall('slipangle_test_prefs', 'string', [], [])); },
+    read: function(p) { return JSON.parse(Module.ccall('slipangle_test_read', 'string', ['string'], [String(p)])); },
+    transform: function(p) { return JSON.parse(Module.ccall('slipangle_test_transform', 'string', ['string'], [String(p)])); },
+    frames: function() { return Module.slipangleFrames || 0; },
+    hidden: function() { return !!Module.slipanglePageHidden; },
+    storeSyncs: function() { return Module.slipangleStoreSyncs || 0; },
+    // The state of each Web Audio context the game plays through ("running", "suspended").
+    audio: function() {
+      var out = [];
+      if (typeof AL !== 'undefined' && AL.contexts)
+        for (var id in AL.contexts) if (AL.contexts[id] && AL.contexts[id].audioCtx) out.push(AL.contexts[id].audioCtx.state);
+      return out;
+    },
+  });
+});
+
+namespace plat {
+
+namespace {
+
+struct Page {
+  App* app = nullptr;
+  bool hidden = false;
+  bool loop_paused = false;
+  std::string reply;  // what the last test-hook call returned (the page copies it at once)
+};
+Page g_page;
+
+// The page's local storage under one key, as one JSON object {"t": ms, "text": file}; "" when
+// there is none or storage is off (private browsing may refuse it).
+std::string read_mirror(const std::string& path) {
+  char* s = slipangle_read_mirror(path.c_str());
+  if (!s) return {};
+  std::string out(s);
+  std::free(s);
+  return out;
+}
+
+}  // namespace
+
+namespace web {
+
+void recover_store(const std::string& store_path) {
+  StoreCopy file, mirror;
+  file.exists = plat::read_text_file(store_path, file.text);
+  if (file.exists) {
+    file.time_ms = slipangle_file_time(store_path.c_str());
+  }
+  const std::string raw = read_mirror(store_path);
+  if (!raw.empty()) {
+    const auto j = nlohmann::json::parse(raw, nullptr, false);
+    if (j.is_object() && j.contains("t") && j["t"].is_number() && j.contains("text") && j["text"].is_string()) {
+      mirror.exists = true;
+      mirror.time_ms = j["t"].get<double>();
+      mirror.text = j["text"].get<std::string>();
+    } else {
+      log_warn("store: the page's copy of the last save is unreadable; ignored");
+    }
+  }
+  if (choose_store_copy(file, mirror) != StoreChoice::use_mirror) return;
+  std::ofstream out(store_path, std::ios::binary | std::ios::trunc);
+  out << mirror.text;
+  out.close();
+  if (out) log_info("store: brought back the last save, which had not reached IndexedDB");
+  else log_error("store: could not write " + store_path + " from the page's copy");
+}
+
+void attach_page(App& app, const std::string& store_path) {
+  g_page.app = &app;
+  // Writes reach IndexedDB within a second (the store's own default suits a desktop disk).
+  app.prefs().set_flush_interval(0.5);
+  slipangle_page_install(store_path.c_str());
+  app.prefs().set_on_saved([] { EM_ASM({ Module.slipangleStore.mirror(); Module.slipangleStore.sync(); }); });
+}
+
+}  // namespace web
+
+}  // namespace plat
+
+using plat::g_page;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void slipangle_page_hidden() {
+  if (!g_page.app) return;
+  plat::App& app = *g_page.app;
+  if (!g_page.hidden) {
+    g_page.hidden = true;
+    // A finger on the accelerator when the phone locks never lifts as far as the game knows.
+    app.input().reset();
+    plat::pause_for_background(app.engine());
+  }
+  // pagehide after visibilitychange saves again: cheap, and nothing written in between is lost.
+  app.prefs().save();
+  EM_ASM({
+    Module.slipanglePageHidden = true;
+    Module.slipangleStore.sync();
+    Module.slipangleStore.audio(false);
+  });
+  if (!g_page.loop_paused) {
+    emscripten_pause_main_loop();
+    g_page.loop_paused = true;
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void slipangle_page_shown() {
+  if (!g_page.app || !g_page.hidden) return;
+  g_page.hidden = false;
+  if (g_page.loop_paused) {
+    emscripten_resume_main_loop();
+    g_page.loop_paused = false;
+  }
+  EM_ASM({
+    Module.slipanglePageHidden = false;
+    Module.slipangleStore.audio(true);
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* slipangle_test_scene() {
+  g_page.reply = g_page.app ? g_page.app->engine().scene_name() : std::string();
+  return g_page.reply.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* slipangle_test_prefs() {
+  g_page.reply = g_page.app ? g_page.app->prefs().to_json_line() : std::string("{}");
+  return g_page.reply.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* slipangle_test_read(const char* path) {
+  if (!g_page.app || !path) {
+    g_page.reply = "{\"found\":false}";
+  } else {
+    g_page.reply = plat::ui::automation_read(g_page.app->engine(), path);
+  }
+  return g_page.reply.c_str();
+}
+
+// Where an object is in the world: {"found", "position": [x, y, z], "euler": [x, y, z] (degrees)}.
+EMSCRIPTEN_KEEPALIVE const char* slipangle_test_transform(const char* path) {
+  nlohmann::json j;
+  plat::Object* o = g_page.app && path ? g_page.app->engine().find_path(path) : nullptr;
+  j["found"] = o != nullptr;
+  if (o) {
+    const plat::Vec3 p = o->position(), r = o->euler();
+    j["position"] = {p.x, p.y, p.z};
+    j["euler"] = {r.x, r.y, r.z};
+  }
+  g_page.reply = j.dump();
+  return g_page.reply.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,18 @@
+// The seated driver of the gameplay cars (the render package's driver stands, for the garage),
+// built with the mesh builder and kept in the asset registry by name, so it is made once.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/render/assets.hpp"
+
+namespace content {
+
+// A seated driver from the hips up, facing +z; the head is a separate mesh so the neck can turn.
+std::shared_ptr<plat::Mesh> driver_body_mesh();
+std::shared_ptr<plat::Mesh> driver_head_mesh();
+// A material from the registry, made on first use.
+std::shared_ptr<plat::Material> material(const std::string& name, const plat::Color& c, const std::string& shader = "lit");
+
+}  // namespace content

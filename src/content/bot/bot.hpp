@@ -1,0 +1,63 @@
+// A driving bot for headless runs, QA and the content check: it presses the on-screen controls'
+// handlers (myscript's, the buttons a player presses) and nothing else.
+//
+// Design note
+// - Line: a point a speed-dependent distance ahead on the course, moved toward the inside of
+//   corners so the car brushes the inside kerb (edge drifts) and steers at half lock or more
+//   through the corner with the accelerator held (drifts).
+// - Steering is the player's: left, right or nothing. The bot steers toward the aim point with a
+//   small dead band; the control state's ramp does the rest.
+// - Speed: the corner ahead sets a target speed (what the tyres can hold at that radius); above
+//   it the bot brakes, below it accelerates.
+// - Stuck against something for a while, it backs off with the wheel turned and tries again.
+#pragma once
+
+#include <memory>
+
+#include "content/data/track.hpp"
+#include "engine/core/core.hpp"
+
+namespace content {
+
+// The course of a gameplay scene, for whoever needs its line (the bot, tests).
+class CourseInfo : public plat::Component {
+ public:
+  std::shared_ptr<const TrackDef> def;
+  std::shared_ptr<const TrackPath> path;
+};
+
+class DrivingBot : public plat::Component {
+ public:
+  float lateral_grip = 7.0f;  // m/s², what the bot asks of the tyres in a corner
+  float top_speed = 30.0f;    // m/s on the straights
+  float apex_margin = 1.1f;   // m between the car's centre line and the road edge at the apex
+
+  void start() override;
+  void fixed_update() override;
+
+  // What the bot decided last, for tests and logs.
+  int steer() const { return steer_; }   // -1 left, 0, +1 right
+  int pedal() const { return pedal_; }   // -1 brake, 0, +1 accelerator
+  float course_position() const { return s_; }
+
+ private:
+  void press_steer(int dir);
+  void press_pedal(int dir);
+  void press_handbrake(bool on);
+  float target_speed(float s, float speed) const;
+
+  std::shared_ptr<const TrackPath> path_;
+  plat::ObjRef car_;
+  float width_ = 14;
+  float s_ = -1;
+  int steer_ = 0, pedal_ = 0;
+  bool handbrake_ = false;
+  float stuck_ = 0, backing_ = 0;
+};
+
+// Adds the bot to the current scene when it is a gameplay scene. True when added.
+bool attach_bot(plat::Engine& engine);
+// The bot drives the current gameplay scene and every one loaded after it.
+void drive_with_bot(plat::Engine& engine);
+
+}  // namespace content

@@ -1,0 +1,835 @@
+// The menu scene: the 3D showroom (cars on a turntable, the driver beside them, the orbit camera)
+// and the screens laid over it, wired to the menu controller. Layout follows the reference canvas
+// of 1920 x 1080: coins top-right, car name and stats left, the big play buttons bottom-right,
+// the shop buttons bottom-left.
+#include "content/scenes/menu_scene.hpp"
+
+#include <string>
+
+#include "content/scenes/display_settings.hpp"
+#include "content/data/menu_data.hpp"
+#include "content/art/menu_models.hpp"
+#include "content/scenes/menu_widgets.hpp"
+#include "game/flow/utilities.hpp"
+#include "game/menu/car_look.hpp"
+#include "game/menu/controller_menu.hpp"
+#include "game/menu/links.hpp"
+#include "game/menu/myindex.hpp"
+#include "game/menu/selection.hpp"
+#include "game/missions/mission_table.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/audio/synth.hpp"
+#include "engine/core/log.hpp"
+#include "engine/prefs/prefs.hpp"
+#include "engine/render/camera.hpp"
+#include "content/art/car_model.hpp"
+#include "engine/render/renderers.hpp"
+#include "engine/vehicle/car_settings.hpp"
+#include "game/presentation/effects.hpp"
+#include "game/presentation/neon_cycle.hpp"
+#include "game/presentation/orbit_cameras.hpp"
+#include "game/progress/keys.hpp"
+#include "game/rewards/ads.hpp"
+#include "game/rewards/daily_reward.hpp"
+#include "game/rewards/rating.hpp"
+
+namespace content {
+
+namespace {
+
+namespace ui = plat::ui;
+using namespace widgets;
+using plat::Color;
+using plat::Object;
+using plat::Vec2;
+using plat::Vec3;
+
+std::string money(int silver) { return "$" + std::to_string(silver); }
+
+void play_sound(plat::Engine& e, const char* name, const char* tag, std::string_view clip, float pitch = 1) {
+  Object& o = e.create(name);
+  o.tag = tag;
+  auto& src = o.add<plat::AudioSource>();
+  src.clip = plat::Assets::get().find_clip(clip);
+  src.pitch = pitch;
+}
+
+std::shared_ptr<plat::Material> material(const std::string& name, const char* shader, Color c) {
+  return plat::Assets::get().make_material(name, shader, c);
+}
+
+const plat::CarCatalogue& catalogue() {
+  static const plat::CarCatalogue cat = [] {
+    plat::CarCatalogueResult r = plat::load_car_catalogue();
+    return r.ok() ? r.catalogue : plat::CarCatalogue{};
+  }();
+  return cat;
+}
+
+// --- the showroom -----------------------------------------------------------------------------------
+
+plat::CarFamily family_of(const std::string& f) {
+  if (f == "hatch") return plat::CarFamily::hatch;
+  if (f == "muscle") return plat::CarFamily::muscle;
+  if (f == "sedan") return plat::CarFamily::sedan;
+  if (f == "supercar") return plat::CarFamily::supercar;
+  return plat::CarFamily::coupe;
+}
+
+Object& build_car(plat::Engine& e, Object& parent, int index, const GarageCar& car, const std::string& family,
+                  const GarageData& g) {
+  Object& root = e.create("Car" + std::to_string(index), &parent);
+  auto& stuff = root.add<MyStuff>();
+  const plat::CarModel model = plat::build_car(family_of(family), static_cast<uint32_t>(index));
+
+  Object& body = e.create("Body", &root);
+  auto& mr = body.add<plat::MeshRenderer>(model.body);
+  mr.materials = {material("garage_paint_" + std::to_string(index), "lit", car.paint),
+                  material("garage_glass", "lit", Color::hex(0x101820)),
+                  material("garage_trim", "lit", Color::hex(0x181818)),
+                  material("garage_head", "unlit", Color::hex(0xFFF4D8)),
+                  material("garage_tail", "unlit", Color::hex(0xFF2018)),
+                  material("garage_chrome", "lit", Color::hex(0xC8CCD0))};
+
+  const Vec3* wheel_at = model.wheels;
+  const char* wheel_names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+  Object* wheels[4] = {};
+  const auto rim_mesh = plat::build_wheel(model.wheel_radius, model.wheel_width, static_cast<uint32_t>(index % 5));
+  const std::vector<std::shared_ptr<plat::Material>> rim_mats = {material("garage_tyre", "lit", Color::hex(0x141414)),
+                                                                 material("garage_rim", "lit", Color::hex(0xC8CCD0))};
+  for (int w = 0; w < 4; ++w) {
+    Object& o = e.create(wheel_names[w], &root);
+    o.set_local_position(wheel_at[w]);
+    Object& rim = e.create("Rim", &o);
+    // The rim's face looks out on both sides.
+    if (w % 2 == 0) rim.set_local_rotation(plat::Quat::euler(0, 180, 0));
+    rim.add<plat::MeshRenderer>(rim_mesh).materials = rim_mats;
+    wheels[w] = &o;
+  }
+  stuff.Tire1 = wheels[0];
+  stuff.Tire2 = wheels[1];
+
+  // Reference poses of the wheel options: the front wheels tilted by each option's camber.
+  Object& poses = e.create("Poses", &root);
+  for (std::size_t w = 0; w < g.wheels.size(); ++w) {
+    MyData d;
+    for (int side = 0; side < 2; ++side) {
+      Object& p = e.create("Wheel" + std::to_string(w) + (side == 0 ? "L" : "R"), &poses);
+      p.set_local_position(wheel_at[side]);
+      p.set_local_euler({0, 0, side == 0 ? -g.wheels[w].camber : g.wheels[w].camber});
+      d.MyTransform.emplace_back(&p);
+    }
+    stuff.mydata.push_back(d);
+  }
+
+  // Neon underglow: a pool of light cast straight down.
+  Object& neon = e.create("Neon", &root);
+  neon.set_local_position(model.underglow);
+  neon.set_local_euler({90, 0, 0});
+  auto& np = neon.add<plat::Projector>();
+  np.material = material("garage_neon_" + std::to_string(index), "additive", g.colors.empty() ? Color::white() : g.colors[0].color);
+  np.orthographic = true;
+  np.orthographic_size = 2.6f;
+  np.aspect = 0.62f;
+  np.far_clip = 1.2f;
+  neon.add<neon_Change>().set_enabled(false);
+  stuff.Myneon = &neon;
+
+  // Head-lights: a cone ahead and a flare on each lamp.
+  Object& head = e.create("HeadLight", &root);
+  head.set_local_position((model.head_lights[0] + model.head_lights[1]) * 0.5f);
+  head.set_local_euler({12, 0, 0});
+  auto& hp = head.add<plat::Projector>();
+  hp.material = material("garage_headlight_" + std::to_string(index), "additive", Color::white());
+  hp.field_of_view = 40;
+  hp.far_clip = 12;
+  stuff.Main_HeadLight = &head;
+  for (int side = 0; side < 2; ++side) {
+    Object& f = e.create(side == 0 ? "FlareL" : "FlareR", &root);
+    f.set_local_position(model.head_lights[side] + Vec3{0, 0, 0.05f});
+    f.add<plat::LensFlare>().brightness = 0.8f;
+    stuff.HeadLights.emplace_back(&f);
+  }
+  return root;
+}
+
+Object& build_details(plat::Engine& e, Object& parent, int index, const GarageCar& car, const std::string& family) {
+  Object& p = panel(e, parent, "Car" + std::to_string(index), at(ui::anchor::left, {40, 40}, {600, 560}));
+  label(e, p, "Name", at(ui::anchor::top_left, {32, -28}, {540, 80}), car.name, 68, true, ui::Align::left);
+  label(e, p, "Family", at(ui::anchor::top_left, {32, -104}, {540, 44}), family, 34, false, ui::Align::left, kCyan);
+  Object& about = label(e, p, "About", at(ui::anchor::top_left, {32, -156}, {540, 110}), car.about, 30, false,
+                        ui::Align::top_left, kSilver);
+  about.get<ui::Label>()->wrap = true;
+  const std::pair<const char*, int> stats[] = {
+      {"Speed", car.speed}, {"Acceleration", car.acceleration}, {"Handling", car.handling}, {"Drift", car.drift}};
+  for (int i = 0; i < 4; ++i) {
+    const float y = -300.0f - 62.0f * i;
+    label(e, p, std::string(stats[i].first), at(ui::anchor::top_left, {32, y}, {230, 50}), stats[i].first, 30, false,
+          ui::Align::left);
+    panel(e, p, std::string(stats[i].first) + "Back", at(ui::anchor::top_left, {270, y - 12}, {290, 26}),
+          Color(1, 1, 1, 0.15f), 13);
+    Object& bar = panel(e, p, std::string(stats[i].first) + "Bar", at(ui::anchor::top_left, {270, y - 12}, {290, 26}),
+                        kPrimary, 13);
+    auto* img = bar.get<ui::Image>();
+    img->fill_method = ui::FillMethod::horizontal;
+    img->set_fill_amount(stats[i].second / 10.0f);
+    img->raycast_target = false;
+  }
+  return p;
+}
+
+// --- screens ----------------------------------------------------------------------------------------
+
+void build_top_bar(plat::Engine& e, Object& canvas) {
+  Object& bar = node(e, canvas, "TopBar", at(ui::anchor::top_right, {-40, -32}, {620, 96}));
+  bar.get<ui::Rect>()->in_safe_area = true;
+  Object& silver = panel(e, bar, "Silver", at(ui::anchor::right, {-250, 0}, {330, 96}));
+  icon(e, silver, "Icon", at(ui::anchor::left, {16, 0}, {64, 64}), "silver");
+  label(e, silver, "Dollar", at(ui::anchor::left, {88, 0}, {40, 80}), "$", 44, true, ui::Align::left, kSilver);
+  Object& sv = label(e, silver, "Amount", at(ui::anchor::right, {-20, 0}, {200, 80}), "0", 44, true, ui::Align::right);
+  sv.add<MyTotalSilverGoldcoins>().SilversCoins = true;
+  Object& gold = panel(e, bar, "Gold", at(ui::anchor::right, {0, 0}, {230, 96}));
+  icon(e, gold, "Icon", at(ui::anchor::left, {16, 0}, {64, 64}), "gold");
+  Object& gv = label(e, gold, "Amount", at(ui::anchor::right, {-20, 0}, {130, 80}), "0", 44, true, ui::Align::right, kGold);
+  gv.add<MyTotalSilverGoldcoins>().SilversCoins = false;
+}
+
+struct Menu {
+  plat::Engine& e;
+  const GarageData& g;
+  ControllerMenu& cm;
+  Object& canvas;
+};
+
+void build_main_screen(Menu& m, const std::vector<std::string>& families) {
+  plat::Engine& e = m.e;
+  ControllerMenu& cm = m.cm;
+  Object& s = node(e, m.canvas, "MainMenu", fill());
+  s.get<ui::Rect>()->in_safe_area = true;
+  cm.mainmenuscreen = &s;
+
+  Object& details = node(e, s, "Details", fill());
+  for (std::size_t i = 0; i < m.g.cars.size(); ++i) {
+    Object& d = build_details(e, details, static_cast<int>(i), m.g.cars[i], families[i]);
+    d.set_active(i == 0);
+    cm.cardetailes_.emplace_back(&d);
+  }
+
+  Object& prev = button(e, s, "Prev", at(ui::anchor::center, {-300, 40}, {130, 170}), "", kButton);
+  icon(e, prev, "Arrow", fill(20), "arrow_left");
+  on_click(prev, cm, "PrevCar");
+  prev.set_active(false);
+  cm.Prevbtn = &prev;
+  Object& next = button(e, s, "Next", at(ui::anchor::center, {560, 40}, {130, 170}), "", kButton);
+  icon(e, next, "Arrow", fill(20), "arrow_right");
+  on_click(next, cm, "NextCar");
+  cm.nextbtn = &next;
+
+  // Owned car: play.
+  Object& career = button(e, s, "Career", at(ui::anchor::bottom_right, {-40, 200}, {440, 140}), "CAREER", kPrimary, 56);
+  on_click(career, cm, "career_btn");
+  cm.Career_btn = &career;
+  Object& quick = button(e, s, "QuickPlay", at(ui::anchor::bottom_right, {-40, 40}, {440, 140}), "QUICK PLAY", kCyan, 52);
+  on_click(quick, cm, "quickplay_btn");
+  cm.QuickPlay_btn = &quick;
+  cm.playhand = &icon(e, s, "PlayHand", at(ui::anchor::bottom_right, {-500, 220}, {100, 100}), "arrow_right", kPrimary);
+
+  // Locked car: buy or unlock by videos.
+  Object& buy = button(e, s, "Buy", at(ui::anchor::bottom_right, {-40, 200}, {440, 140}), "0", kPrimary, 52);
+  buy.children()[0]->get<ui::Label>()->align = ui::Align::right;
+  buy.children()[0]->set_local_position({-16, 0, 0});
+  label(e, buy, "Caption", at(ui::anchor::left, {28, 0}, {220, 100}), "BUY  $", 48, true, ui::Align::left,
+        Color::hex(0x101820))
+      .get<ui::Label>()
+      ->shadow = false;
+  on_click(buy, cm, "buy_car");
+  cm.coins_btn = &buy;
+  Object& video = button(e, s, "Video", at(ui::anchor::bottom_right, {-40, 40}, {440, 140}), "0/5", kButton, 48);
+  video.children()[0]->get<ui::Label>()->align = ui::Align::right;
+  video.children()[0]->set_local_position({-16, 0, 0});
+  icon(e, video, "Icon", at(ui::anchor::left, {24, 0}, {90, 90}), "video");
+  label(e, video, "Caption", at(ui::anchor::left, {124, 0}, {220, 100}), "Unlock", 40, true, ui::Align::left);
+  on_click(video, cm, "Watch_A_video_tounlock");
+  cm.video_btn = &video;
+  cm.Lock_ = &icon(e, s, "Lock", at(ui::anchor::center, {130, 260}, {150, 150}), "padlock");
+  cm.buy_hand = &icon(e, s, "BuyHand", at(ui::anchor::bottom_right, {-500, 220}, {100, 100}), "arrow_right", kPrimary);
+
+  // Shops and extras.
+  Object& modify = button(e, s, "Modify", at(ui::anchor::bottom_left, {40, 40}, {320, 140}), "MODIFY", kButton, 44);
+  on_click(modify, cm, "car_modifyBtn");
+  cm.carmodiftbtn = &modify;
+  Object& outfit = button(e, s, "Outfit", at(ui::anchor::bottom_left, {380, 40}, {320, 140}), "DRIVER", kButton, 44);
+  on_click(outfit, cm, "Drivercustombtn");
+  on_click(outfit, cm, "Pilot_Custom");  // the camera swings to the driver with the screen
+  Object& settings = button(e, s, "Settings", at(ui::anchor::top_left, {40, -32}, {130, 130}), "", kButton);
+  icon(e, settings, "Icon", fill(28), "dot");
+  on_click(settings, cm, "Settings_");
+  Object& gift = button(e, s, "Gift", at(ui::anchor::top_right, {-40, -150}, {330, 120}), "+$500", kGreen, 44);
+  gift.children()[0]->get<ui::Label>()->align = ui::Align::right;
+  gift.children()[0]->set_local_position({-12, 0, 0});
+  icon(e, gift, "Icon", at(ui::anchor::left, {20, 0}, {84, 84}), "video", Color::hex(0x101820));
+  on_click(gift, cm, "GiftCoins_Add");
+}
+
+// One sub-list of ten option buttons along the bottom.
+Object& option_list(Menu& m, Object& parent, const char* name, const char* op,
+                    const std::function<std::string(int)>& caption, const std::function<Color(int)>& swatch, int count) {
+  Object& list = node(m.e, parent, name, at(ui::anchor::bottom, {0, 40}, {1800, 170}));
+  const float step = 1800.0f / static_cast<float>(count);
+  for (int i = 0; i < count; ++i) {
+    Object& b = button(m.e, list, "Option" + std::to_string(i),
+                       at(ui::anchor::left, {step * i + 8, 0}, {step - 16, 160}, ui::anchor::left), caption(i), kButton, 30);
+    b.children()[0]->set_local_position({0, -44, 0});
+    b.add<Myindex>().myval = i;
+    Object& sw = panel(m.e, b, "Swatch", at(ui::anchor::top, {0, -14}, {step - 56, 80}), swatch(i), 16);
+    sw.get<ui::Image>()->raycast_target = false;
+    on_click(b, m.cm, op, true);
+  }
+  list.set_active(false);
+  return list;
+}
+
+Object& video_button(Menu& m, Object& parent, const char* name, const char* op, Vec2 pos) {
+  Object& v = button(m.e, parent, name, at(ui::anchor::bottom_right, pos, {380, 130}), "0/5", kButton, 44);
+  v.children()[0]->get<ui::Label>()->align = ui::Align::right;
+  v.children()[0]->set_local_position({-14, 0, 0});
+  icon(m.e, v, "Icon", at(ui::anchor::left, {18, 0}, {84, 84}), "video");
+  label(m.e, v, "Caption", at(ui::anchor::left, {110, 0}, {170, 90}), "Unlock", 36, true, ui::Align::left);
+  on_click(v, m.cm, op);
+  v.set_active(false);
+  return v;
+}
+
+void build_car_modify(Menu& m) {
+  plat::Engine& e = m.e;
+  ControllerMenu& cm = m.cm;
+  const GarageData& g = m.g;
+  Object& s = node(e, m.canvas, "CarModify", fill());
+  s.get<ui::Rect>()->in_safe_area = true;
+  s.set_active(false);
+  cm.carmodifyscree = &s;
+  label(e, s, "Title", at(ui::anchor::top_left, {200, -40}, {800, 90}), "MODIFY", 64, true, ui::Align::left);
+
+  Object& main = node(e, s, "MainList", at(ui::anchor::bottom, {0, 40}, {1200, 160}));
+  const char* kinds[3][2] = {{"Neon", "car_neonSelect"}, {"Lights", "headlightselect"}, {"Wheels", "car_tireSelect"}};
+  for (int i = 0; i < 3; ++i) {
+    Object& b = button(e, main, kinds[i][0], at(ui::anchor::left, {i * 410.0f, 0}, {380, 150}, ui::anchor::left),
+                       i == 0 ? "NEON" : i == 1 ? "HEAD-LIGHTS" : "WHEELS", kButton, 44);
+    on_click(b, cm, kinds[i][1]);
+  }
+  cm.mainlist_ = &main;
+
+  const int colors = static_cast<int>(g.colors.size());
+  auto price_of = [&](int i) {
+    const int p = i < static_cast<int>(g.option_prices.size()) ? g.option_prices[i] : 0;
+    return p == 0 ? std::string("Free") : money(p);
+  };
+  auto color_of = [&](int i) { return g.colors[static_cast<std::size_t>(i)].color; };
+  cm.neaonlist = &option_list(m, s, "NeonList", "neonmain",
+                              [&](int i) { return i == 2 ? "Cycle " + price_of(i) : price_of(i); }, color_of, colors);
+  cm.Headlightlist = &option_list(
+      m, s, "LightList", "Headlight_",
+      [&](int i) { return i == 0 ? std::string("Off") : i == 2 ? "Cycle " + price_of(i) : price_of(i); },
+      [&](int i) { return i == 0 ? Color(0.1f, 0.1f, 0.1f) : color_of(i); }, colors);
+  cm.tirelist = &option_list(
+      m, s, "WheelList", "Tiremain",
+      [&](int i) {
+        const auto& w = g.wheels[static_cast<std::size_t>(i)];
+        return w.price == 0 ? std::string("Free") : money(w.price);
+      },
+      [&](int i) { return Color(0.15f + 0.08f * (i % 10), 0.17f, 0.2f); }, static_cast<int>(g.wheels.size()));
+
+  Object& buy = button(e, s, "Buy", at(ui::anchor::bottom_right, {-40, 240}, {380, 130}), "BUY", kPrimary, 48);
+  on_click(buy, cm, "Purchase_Withcoins");
+  buy.set_active(false);
+  cm.purchasebtn = &buy;
+  cm.Neon_watch_video = &video_button(m, s, "NeonVideo", "Neon_buy_watchvideo", {-440, 240});
+  cm.Headlight_watchvideo = &video_button(m, s, "LightVideo", "headLight_buy_watchvideo", {-440, 240});
+  cm.Wheel_Watchvideo = &video_button(m, s, "WheelVideo", "Wheel_buy_WatchVideo", {-440, 240});
+
+  Object& preview = button(e, s, "Preview", at(ui::anchor::top_right, {-40, -150}, {380, 120}), "HOLD TO PREVIEW", kButton, 34);
+  auto* pb = preview.get<ui::Button>();
+  pb->on_press.add(ui::Binding::call(cm, "ModificationPreview_btnPress"));
+  pb->on_release.add(ui::Binding::call(cm, "ModificationPreview_btnRelease"));
+  Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {140, 130}), "", kButton);
+  icon(e, back, "Icon", fill(30), "arrow_left");
+  on_click(back, cm, "back_from_carmodify");
+
+  cm.All_neoncolors.clear();
+  for (const auto& c : g.colors) cm.All_neoncolors.push_back(c.color);
+  cm.Costs_ForAll = g.option_prices;
+  cm.Wheel_prices.clear();
+  for (const auto& w : g.wheels) cm.Wheel_prices.push_back(w.price);
+}
+
+Object& outfit_box(Menu& m, Object& parent, const char* name, const char* op, const std::vector<OutfitItem>& items,
+                   const char* video_name, const char* video_op, plat::ObjRef& video_field) {
+  Object& box = node(m.e, parent, name, at(ui::anchor::bottom, {0, 40}, {1500, 190}));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Object& b = button(m.e, box, "Item" + std::to_string(i),
+                       at(ui::anchor::left, {i * 300.0f, 0}, {280, 180}, ui::anchor::left), items[i].name, kButton, 32);
+    b.children()[0]->set_local_position({0, -56, 0});
+    b.add<Myindex>().myval = static_cast<int>(i);
+    Object& sw = panel(m.e, b, "Swatch", at(ui::anchor::top, {0, -16}, {200, 90}), items[i].a, 18);
+    sw.get<ui::Image>()->raycast_target = false;
+    panel(m.e, sw, "Stripe", at(ui::anchor::center, {0, 0}, {200, 22}), items[i].b, 0).get<ui::Image>()->raycast_target =
+        false;
+    on_click(b, m.cm, op, true);
+  }
+  // The watch-video button goes with its box: hidden with it, shown by the per-frame state.
+  video_field = &video_button(m, box, video_name, video_op, {0, 220});
+  box.set_active(false);
+  return box;
+}
+
+std::shared_ptr<plat::Material> outfit_material(const char* name, const std::vector<OutfitItem>& items,
+                                                const char* kind, std::vector<std::shared_ptr<plat::Texture>>& textures) {
+  textures.clear();
+  for (std::size_t i = 0; i < items.size(); ++i)
+    textures.push_back(models::outfit_texture(std::string("garage_") + kind + std::to_string(i), items[i]));
+  auto mat = material(name, "lit", Color::white());
+  if (!textures.empty()) mat->main_texture = textures[0];
+  return mat;
+}
+
+void build_outfit(Menu& m) {
+  plat::Engine& e = m.e;
+  ControllerMenu& cm = m.cm;
+  const GarageData& g = m.g;
+  Object& s = node(e, m.canvas, "Outfit", fill());
+  s.get<ui::Rect>()->in_safe_area = true;
+  s.set_active(false);
+  cm.Drivercustomscreen = &s;
+  label(e, s, "Title", at(ui::anchor::top_left, {200, -40}, {800, 90}), "DRIVER", 64, true, ui::Align::left);
+
+  Object& icons = node(e, s, "Icons", at(ui::anchor::bottom, {0, 40}, {1200, 160}));
+  const char* kinds[3][3] = {{"Helmet", "helmet_icon", "HELMET"}, {"Gloves", "GlouseIcon", "GLOVES"}, {"Jersey", "jercyIcon", "JERSEY"}};
+  for (int i = 0; i < 3; ++i) {
+    Object& b = button(e, icons, kinds[i][0], at(ui::anchor::left, {i * 410.0f, 0}, {380, 150}, ui::anchor::left),
+                       kinds[i][2], kButton, 44);
+    on_click(b, cm, kinds[i][1]);
+  }
+  cm.customicon = &icons;
+  cm.helmetbox = &outfit_box(m, s, "HelmetBox", "Helmet_Selection", g.helmets, "HelmetVideo",
+                             "Watchavideo_Drivercustom_Helmat", cm.Driver_custom_watcha_video_helmet);
+  cm.glousebox = &outfit_box(m, s, "GloveBox", "glouse_Selection", g.gloves, "GloveVideo",
+                             "Watchavideo_Drivercustom_Glouse", cm.Driver_custom_watcha_video_gloves);
+  cm.jercybox = &outfit_box(m, s, "JerseyBox", "Jercy_Selection", g.jerseys, "JerseyVideo",
+                            "Watchavideo_Drivercustom_Jercy", cm.Driver_custom_watcha_video_Jercy);
+  Object& buy = button(e, s, "Buy", at(ui::anchor::bottom_right, {-40, 400}, {380, 130}), "BUY " + money(g.outfit_price),
+                       kPrimary, 44);
+  on_click(buy, cm, "Purchase_withcoins_DriverCustm");
+  buy.set_active(false);
+  cm.purchasebtndrivercustom = &buy;
+  Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {140, 130}), "", kButton);
+  icon(e, back, "Icon", fill(30), "arrow_left");
+  on_click(back, cm, "backFrom_Drivercustom");
+
+  cm.Mathelmets = outfit_material("garage_helmet", g.helmets, "helmet", cm.Helmets_);
+  cm.MatGloves = outfit_material("garage_gloves", g.gloves, "gloves", cm.Gloves_);
+  cm.MatSuits = outfit_material("garage_suit", g.jerseys, "jersey", cm.Suits_);
+}
+
+void build_settings(Menu& m) {
+  plat::Engine& e = m.e;
+  Object& s = node(e, m.canvas, "Settings", fill());
+  s.set_active(false);
+  m.cm.Settingsscreen = &s;
+  panel(e, s, "Dim", fill(), Color(0, 0, 0, 0.5f), 0);
+  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {900, 760}));
+  label(e, p, "Title", at(ui::anchor::top, {0, -40}, {800, 90}), "SETTINGS", 60, true);
+  label(e, p, "VolumeLabel", at(ui::anchor::top_left, {60, -170}, {300, 60}), "Volume", 40, false, ui::Align::left);
+  Object& vol = panel(e, p, "Volume", at(ui::anchor::top_left, {60, -250}, {780, 60}), Color(1, 1, 1, 0.15f), 30);
+  Object& fillbar = panel(e, vol, "Fill", fill(), kPrimary, 30);
+  fillbar.get<ui::Image>()->fill_method = ui::FillMethod::horizontal;
+  fillbar.get<ui::Image>()->raycast_target = false;
+  auto& slider = vol.add<ui::Slider>();
+  slider.fill = fillbar.get<ui::Image>();
+  // The slider starts where the player left it; a new player starts with full sound.
+  plat::PrefStore& store = menu::prefs(e);
+  slider.set_value_silently(store.has_key(progress::Volume) ? store.get_float(progress::Volume) : 1.0f);
+  fillbar.get<ui::Image>()->set_fill_amount(slider.value());
+  m.cm.Music_bar = &vol;
+  build_resolution_setting(e, p, at(ui::anchor::top_left, {60, -350}, {780, 200}, ui::anchor::top_left));
+  Object& ok = button(e, p, "OK", at(ui::anchor::bottom, {0, 40}, {320, 130}), "OK", kPrimary, 48);
+  on_click(ok, m.cm, "OK_Settings_");
+}
+
+void build_career(Menu& m) {
+  plat::Engine& e = m.e;
+  ControllerMenu& cm = m.cm;
+  const auto& table = missions::mission_table();
+  const int levels = static_cast<int>(table.career_levels());
+  Object& s = node(e, m.canvas, "Career", fill());
+  s.get<ui::Rect>()->in_safe_area = true;
+  s.set_active(false);
+  cm.careerLevel_ = &s;
+  label(e, s, "Title", at(ui::anchor::top_left, {200, -40}, {800, 90}), "CAREER", 64, true, ui::Align::left);
+
+  // The map strip: one button per page of five levels, scrolled to the furthest unlocked map.
+  Object& window = node(e, s, "MapWindow", at(ui::anchor::top, {0, -170}, {1500, 130}));
+  Object& maps = node(e, window, "Maps", at(ui::anchor::center, {0, 0}, {1500, 130}));
+  maps.add<ui::CenterList>();
+  const int pages = std::min<int>(static_cast<int>(m.g.map_pages.size()), (levels + 4) / 5);
+  for (int p = 0; p < pages; ++p) {
+    Object& b = button(e, maps, "Map" + std::to_string(p),
+                       at(ui::anchor::center, {(p - (pages - 1) / 2.0f) * 250.0f, 0}, {230, 120}),
+                       m.g.map_pages[static_cast<std::size_t>(p)], kButton, 34);
+    b.get<ui::Image>()->color = Color(0.5f, 0.5f, 0.5f);  // dim until the map is reached
+    b.get<ui::Button>()->set_enabled(false);
+    // A reached map turns white: its name must stay readable on it, and clear of the padlock.
+    if (auto* name = b.find_child("Label")) {
+      auto* l = name->get<ui::Label>();
+      l->color = Color::hex(0x101820);
+      l->shadow = false;
+      name->get<ui::Rect>()->size = {-76, -16};
+      name->set_local_position({-30, 0, 0});
+    }
+    icon(e, b, "Lock", at(ui::anchor::right, {-8, 0}, {56, 56}), "padlock");
+    b.add<Myindex>().myval = p;
+    b.add<Myunlock>().num = p * 5;
+    on_click(b, cm, "Maps_selected", true);
+    on_click(b, *b.get<Myunlock>(), "MyUnlock__");
+  }
+
+  Object& pages_root = node(e, s, "Pages", at(ui::anchor::center, {0, 60}, {1500, 260}));
+  for (int p = 0; p < pages; ++p) {
+    Object& page = node(e, pages_root, "Page" + std::to_string(p), fill());
+    page.add<Glow_Stores>();
+    for (int i = 0; i < 5 && p * 5 + i < levels; ++i) {
+      const int level = p * 5 + i;
+      Object& b = panel(e, page, "Level" + std::to_string(i), at(ui::anchor::center, {(i - 2) * 290.0f, 0}, {250, 250}),
+                        kButton);
+      b.add<ui::Button>();
+      // Children: the glow first (the level's highlight), then the number, then the lock.
+      Object& glow = panel(e, b, "Glow", fill(-8), Color::hex(0xFFB000, 0.45f), 30);
+      glow.get<ui::Image>()->raycast_target = false;
+      glow.set_active(false);
+      label(e, b, "Number", fill(), std::to_string(level + 1), 96, true);
+      Object& lock = panel(e, b, "Lock", fill(), Color(0.05f, 0.07f, 0.09f, 0.85f));
+      icon(e, lock, "Icon", fill(60), "padlock");
+      lock.add<ui::Button>().on_click.add(ui::Binding::call_with(cm, "Level_Unlock_Red", b));
+      b.add<Myindex>().myval = level;
+      b.add<Careerlevelunlock>().activelevelsprite = &lock;
+      on_click(b, cm, "Level_slelection_career", true);
+    }
+    cm.All_Maps.emplace_back(&page);
+  }
+
+  panel(e, s, "Texts", at(ui::anchor::bottom_left, {40, 40}, {1260, 250}));
+  Object& mission = label(e, s, "Mission", at(ui::anchor::bottom_left, {70, 150}, {1200, 120}), "", 36, true,
+                          ui::Align::top_left);
+  mission.get<ui::Label>()->wrap = true;
+  Object& bonus = label(e, s, "Bonus", at(ui::anchor::bottom_left, {70, 55}, {1200, 90}), "", 32, false,
+                        ui::Align::top_left, kGold);
+  bonus.get<ui::Label>()->wrap = true;
+  cm.Missiontext = &mission;
+  cm.BonusText = &bonus;
+
+  Object& play = button(e, s, "Play", at(ui::anchor::bottom_right, {-40, 40}, {420, 150}), "PLAY", kPrimary, 60);
+  on_click(play, cm, "career_");
+  Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {140, 130}), "", kButton);
+  icon(e, back, "Icon", fill(30), "arrow_left");
+  on_click(back, cm, "careerback");
+}
+
+// Centres of the four pages of the location strip, in the strip's own units.
+constexpr float kStripPageCentre[] = {1345, 2567, 3730, 4896};
+
+Color location_color(const std::string& scene) {
+  if (scene == "India") return Color::hex(0xD08A3A);
+  if (scene == "Rome") return Color::hex(0xC8743C);
+  if (scene == "Usa") return Color::hex(0xE0A040);
+  if (scene == "London") return Color::hex(0x5A6470);
+  if (scene == "Japan") return Color::hex(0x6030A0);
+  if (scene == "Dubai") return Color::hex(0xE8D4A0);
+  if (scene == "France") return Color::hex(0x70A860);
+  if (scene == "Ship") return Color::hex(0xE06030);
+  return Color::hex(0x505860);
+}
+
+void build_quickplay(Menu& m) {
+  plat::Engine& e = m.e;
+  ControllerMenu& cm = m.cm;
+  Object& s = node(e, m.canvas, "QuickPlay", fill());
+  s.get<ui::Rect>()->in_safe_area = true;
+  s.set_active(false);
+  cm.Levelselection_ = &s;
+  label(e, s, "Title", at(ui::anchor::top_left, {200, -40}, {800, 90}), "QUICK PLAY", 64, true, ui::Align::left);
+  Object& window = node(e, s, "Window", at(ui::anchor::center, {0, -20}, {1920, 640}));
+  Object& strip = node(e, window, "Strip", at(ui::anchor::center, {-kStripPageCentre[0], 0}, {100, 100}));
+  strip.add<MoveEffect>().targrt_ = {-kStripPageCentre[0], 0, 0};
+  for (std::size_t i = 0; i < m.g.quickplay.size(); ++i) {
+    const QuickPlaySpot& q = m.g.quickplay[i];
+    const int page = std::min<int>(static_cast<int>(i) / 2, 3);
+    const float x = kStripPageCentre[page] + (i % 2 == 0 ? -310.0f : 310.0f);
+    Object& card = panel(e, strip, "Card" + std::to_string(q.slot), at(ui::anchor::center, {x, 0}, {580, 600}));
+    Object& picture = panel(e, card, "Picture", at(ui::anchor::top, {0, -20}, {540, 260}), location_color(q.scene), 18);
+    picture.get<ui::Image>()->raycast_target = false;
+    if (i == 0) cm.LevelsImg1 = &card;  // an image whose parent is the strip
+    label(e, card, "Name", at(ui::anchor::top, {0, -290}, {540, 70}), q.scene, 52, true);
+    Object& lock = icon(e, card, "Lock", at(ui::anchor::top, {0, -100}, {120, 120}), "padlock");
+    Object& open = icon(e, card, "Open", at(ui::anchor::top_right, {-30, -30}, {70, 70}), "check", kGreen);
+    open.set_active(false);
+    std::vector<QuickPlayUnlock_*> buttons;
+    for (int mode = 0; mode < 2; ++mode) {
+      const bool free = mode == 1;
+      if ((free && !q.free_drive) || (!free && !q.timed)) continue;
+      Object& b = button(e, card, free ? "Free" : "Timed",
+                         at(ui::anchor::bottom, {(q.timed && q.free_drive) ? (free ? 135.0f : -135.0f) : 0.0f, 170},
+                            {250, 110}),
+                         free ? "FREE DRIVE" : "TIMED", free ? kCyan : kButton, 34);
+      b.add<Myindex>().myval = q.slot;
+      auto& qp = b.add<QuickPlayUnlock_>();
+      qp.Scene_Name = q.scene;
+      qp.freestyleHa = free;
+      on_click(b, qp, "QuickPlay_Redirect");
+      buttons.push_back(&qp);
+    }
+    // Created last, so it is drawn over the mode buttons and a locked card takes the tap here.
+    Object& buy = button(e, card, "Buy", at(ui::anchor::bottom, {0, 30}, {520, 120}),
+                         "UNLOCK " + money(ControllerMenu::kQuickPlayPrice), kPrimary, 44);
+    buy.add<Myindex>().myval = q.slot;
+    on_click(buy, cm, "Buy_Quickplay", true);
+    for (QuickPlayUnlock_* qp : buttons) qp->offall = {&lock, &buy, &open};
+  }
+  Object& prev = button(e, s, "Prev", at(ui::anchor::left, {40, -20}, {130, 170}), "", kButton);
+  icon(e, prev, "Arrow", fill(20), "arrow_left");
+  on_click(prev, cm, "Levels_previos");
+  Object& next = button(e, s, "Next", at(ui::anchor::right, {-40, -20}, {130, 170}), "", kButton);
+  icon(e, next, "Arrow", fill(20), "arrow_right");
+  on_click(next, cm, "Levels_next");
+  Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {140, 130}), "", kButton);
+  icon(e, back, "Icon", fill(30), "arrow_left");
+  on_click(back, cm, "quickplayback");
+}
+
+void build_loading(Menu& m) {
+  Object& s = panel(m.e, m.canvas, "Loading", fill(), Color::hex(0x0A0E12), 0);
+  label(m.e, s, "Text", at(ui::anchor::center, {0, 0}, {1000, 120}), "LOADING...", 72, true);
+  s.set_active(false);
+  m.cm.loadingscreen = &s;
+}
+
+void build_daily(Menu& m, Daily_Reward1& daily) {
+  plat::Engine& e = m.e;
+  Object& s = panel(e, m.canvas, "Daily", fill(), Color(0, 0, 0, 0.6f), 0);
+  s.set_active(false);
+  daily.Daily_Rewardscreen = &s;
+  daily.mainmenu_ = m.cm.mainmenuscreen;
+
+  Object& silver_pop = panel(e, s, "ClaimSilver", at(ui::anchor::center, {0, 40}, {900, 420}));
+  icon(e, silver_pop, "Icon", at(ui::anchor::top, {0, -40}, {150, 150}), "silver");
+  label(e, silver_pop, "Text", at(ui::anchor::bottom, {0, 80}, {840, 100}), "Silver coins collected!", 52, true);
+  silver_pop.set_active(false);
+  Object& gold_pop = panel(e, s, "ClaimGold", at(ui::anchor::center, {0, 40}, {900, 420}));
+  icon(e, gold_pop, "Icon", at(ui::anchor::top, {0, -40}, {150, 150}), "gold");
+  label(e, gold_pop, "Text", at(ui::anchor::bottom, {0, 80}, {840, 100}), "Gold coins collected!", 52, true, ui::Align::center,
+        kGold);
+  gold_pop.set_active(false);
+  daily.Claim_Silver = &silver_pop;
+  daily.Claim_Gold = &gold_pop;
+
+  Object& calendar = panel(e, s, "Calendar", at(ui::anchor::center, {0, 30}, {1560, 860}));
+  label(e, calendar, "Title", at(ui::anchor::top, {0, -30}, {1400, 90}), "DAILY REWARD", 64, true);
+  Object& grid = node(e, calendar, "Grid", at(ui::anchor::center, {0, -40}, {1460, 680}));
+  for (std::size_t k = 0; k < m.g.daily.size(); ++k) {
+    const DailyTile& t = m.g.daily[k];
+    const int col = static_cast<int>(k % 5), row = static_cast<int>(k / 5);
+    Object& tile = panel(e, grid, "Tile" + std::to_string(k),
+                         at(ui::anchor::top_left, {col * 294.0f + 132, -row * 226.0f - 106}, {270, 206}, ui::anchor::center),
+                         kButton);
+    auto& b = tile.add<ui::Button>();
+    auto& tween = tile.add<ui::TweenScale>();
+    tween.from = {1, 1, 1};
+    tween.to = {1.08f, 1.08f, 1};
+    tween.duration = 0.45f;
+    tween.loop = ui::Loop::ping_pong;
+    tween.ease = ui::Ease::ease_in_out;
+    tween.set_enabled(false);
+    auto& take = tile.add<Reward_take>();
+    take.Silver_Reward = t.silver;
+    (t.silver ? take.silvercoins : take.GoldCoins) = t.amount;
+    take.Silverclaim = &silver_pop;
+    take.Goldclaim = &gold_pop;
+    b.on_click.add(ui::Binding::call(take, "Collect_Reward"));
+    // Children by position: 0 day, 1 coin, 2 amount, 3 highlight, 4 claimed mark, 5 "today".
+    label(e, tile, "Day", at(ui::anchor::top, {0, -12}, {250, 50}), "Day " + std::to_string(k + 1), 32, true);
+    icon(e, tile, "Coin", at(ui::anchor::center, {0, 4}, {70, 70}), t.silver ? "silver" : "gold");
+    label(e, tile, "Amount", at(ui::anchor::bottom, {0, 14}, {250, 50}), t.silver ? money(t.amount) : std::to_string(t.amount),
+          36, true, ui::Align::center, t.silver ? kSilver : kGold);
+    Object& hi = panel(e, tile, "Highlight", fill(-6), Color::hex(0xFFB000, 0.35f), 30);
+    hi.get<ui::Image>()->raycast_target = false;
+    hi.set_active(false);
+    Object& done = icon(e, tile, "Claimed", at(ui::anchor::top_right, {-8, -8}, {60, 60}), "check", kGreen);
+    done.set_active(false);
+    Object& today = label(e, tile, "Today", at(ui::anchor::bottom, {0, -40}, {250, 40}), "TAP TO CLAIM", 26, true,
+                          ui::Align::center, kPrimary);
+    today.set_active(false);
+    daily.Highlited_sprite.emplace_back(&tile);
+    daily.Reward_Text.emplace_back(&today);
+  }
+  Object& back = button(e, s, "Back", at(ui::anchor::bottom, {0, 30}, {360, 110}), "CLOSE", kPrimary, 44);
+  back.get<ui::Button>()->on_click.add(ui::Binding::call(daily, "Back_Btn"));
+}
+
+void build_rating(Menu& m, Object& prompt_holder) {
+  plat::Engine& e = m.e;
+  Object& s = panel(e, m.canvas, "Rate", fill(), Color(0, 0, 0, 0.6f), 0);
+  s.set_active(false);
+  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {1000, 560}));
+  label(e, p, "Title", at(ui::anchor::top, {0, -40}, {900, 90}), "ENJOYING SLIPANGLE?", 56, true);
+  label(e, p, "Ask", at(ui::anchor::top, {0, -130}, {900, 60}), "Tap a star to rate the game", 34, false,
+        ui::Align::center, kSilver);
+  Object& stars = node(e, p, "Stars", fill());
+  auto& rate = stars.add<Stars_rate>();
+  for (int i = 0; i < 5; ++i) {
+    Object& b = button(e, stars, std::to_string(i + 1), at(ui::anchor::center, {(i - 2) * 150.0f, 10}, {130, 130}), "",
+                       Color(1, 1, 1, 0.08f));
+    icon(e, b, "Empty", fill(10), "star", Color(1, 1, 1, 0.35f));
+    Object& filled = icon(e, b, "Fill", fill(10), "star", kGold);
+    filled.set_active(false);
+    rate.allstars.emplace_back(&filled);
+    b.get<ui::Button>()->on_click.add(ui::Binding::call_with_sender(rate, "stars_fill"));
+  }
+  Object& ok = button(e, stars, "OkThanks", at(ui::anchor::bottom, {0, 40}, {420, 120}), "THANKS!", kButton, 44);
+  ok.get<ui::Button>()->on_click.add(ui::Binding::call(rate, "Okthanks_"));
+  ok.set_active(false);
+  Object& cont = button(e, stars, "Continue", at(ui::anchor::bottom, {0, 40}, {560, 120}), "RATE IN THE STORE", kPrimary, 40);
+  cont.get<ui::Button>()->on_click.add(ui::Binding::call(rate, "Continue"));
+  cont.set_active(false);
+  rate.okthanks = &ok;
+  rate._continue = &cont;
+
+  auto& popup = prompt_holder.add<Rate_popup>();
+  popup.Rate_Screen = &s;
+  Object& close = button(e, p, "Close", at(ui::anchor::top_right, {-20, -20}, {120, 120}), "", kButton);
+  icon(e, close, "Icon", fill(30), "close");
+  close.get<ui::Button>()->on_click.add(ui::Binding::call(popup, "Close_Btn"));
+}
+
+// --- the 3D garage ----------------------------------------------------------------------------------
+
+constexpr float kShowroomScale = 0.55f;
+
+void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std::vector<std::string>& families) {
+  Object& floor = e.create("Floor");
+  floor.add<plat::MeshRenderer>(models::floor(), material("garage_floor", "lit", Color::white()));
+  // The showroom is built at a little over half size: the orbit camera's car view keeps a fixed
+  // distance of 3, and a full-size car would fill the screen from there.
+  const float k = kShowroomScale;
+  Object& table = e.create("Turntable");
+  table.set_local_scale({k, 1, k});
+  table.add<plat::MeshRenderer>(models::turntable(), material("garage_turntable", "lit", Color::white()));
+
+  Object& stage = e.create("CarStage");
+  stage.set_position({-0.45f, 0.5f * k, -0.15f});  // left of the car: it stands right of centre
+  cm.Car_ = &stage;
+
+  // The cars face the camera, which looks at the stage from its front-left.
+  Object& cars = e.create("Cars");
+  cars.set_euler({0, 180, 0});
+  cars.set_local_scale({k, k, k});
+  const auto& cat = catalogue();
+  for (std::size_t i = 0; i < g.cars.size(); ++i) {
+    std::string family = "coupe";
+    if (i < cat.cars.size()) {
+      if (cat.cars[i].name != g.cars[i].name)
+        plat::log_error("garage.json: cars[" + std::to_string(i) + "] is '" + g.cars[i].name + "' but cars.json has '" +
+                        cat.cars[i].name + "' at that place");
+      family = cat.cars[i].archetype.empty() ? family : cat.cars[i].archetype;
+    }
+    families.push_back(family);
+    Object& car = build_car(e, cars, static_cast<int>(i), g.cars[i], family, g);
+    // The controller shows car 0 when it starts, after the first run's grants.
+    car.set_active(false);
+    cm.All_Cars.emplace_back(&car);
+    cm.All_Car_prices.push_back(g.cars[i].price);
+  }
+  if (!cat.cars.empty() && cat.cars.size() != g.cars.size())
+    plat::log_error("garage.json lists " + std::to_string(g.cars.size()) + " cars, cars.json " +
+                    std::to_string(cat.cars.size()));
+
+  // The driver stands to the car's left as the camera sees it, facing the camera at yaw 0.
+  Object& driver = e.create("Driver");
+  driver.set_position({-1.0f, 0, 0.35f});
+  driver.set_local_scale({k, k, k});
+  auto& dr = driver.add<plat::MeshRenderer>(plat::build_driver());
+  // Helmet, suit and gloves are the outfit shop's materials, put in once they exist.
+  dr.materials = {material("garage_suit_base", "lit", Color::hex(0x20262E)), nullptr, nullptr, nullptr,
+                  material("garage_dark", "lit", Color::hex(0x101214))};
+  cm.Driver = &driver;
+
+  Object& cam = e.create("GarageCamera");
+  cam.tag = "MainCamera";
+  cam.set_position({1.0f, 1.4f, -2.8f});
+  cam.set_euler({14, -20, 0});
+  auto& camera = cam.add<plat::Camera>();
+  camera.field_of_view = 55;
+  camera.clear = plat::ClearMode::solid_color;
+  camera.background = Color::hex(0x0C1014);
+  cam.add<plat::AudioListener>();
+  auto& orbit = cam.add<CameraRotate>();
+  orbit.targetObject = &stage;
+  orbit.averageDistance = 3;
+  orbit.minDistance = orbit.maxDistance = 3;
+  orbit.XMinLimit = -180;
+  orbit.XMaxLimit = -20;
+  orbit.yMinLimit = 4;
+  orbit.yMaxLimit = 35;
+  orbit.rotateOnOff = 3;
+  cm.Mycamera = &cam;
+}
+
+}  // namespace
+
+void build_menu_scene(plat::Engine& e) {
+  const GarageData& g = garage_data();
+  plat::synth::register_clips();
+  rewards::ensure_ad_objects(e);
+
+  play_sound(e, "ButtonSound", "Button", plat::synth::kClick);
+  play_sound(e, "UnlockSound", "Unlock", plat::synth::kUnlock);
+  play_sound(e, "WheelSound", "Wheel", plat::synth::kClick, 0.7f);
+
+  Object& main = e.create("Main");
+  main.tag = "Main";
+  auto& cm = main.add<ControllerMenu>();
+  auto& tasks = main.add<missions::TasksAll>();
+  missions::fill_tasks(tasks, missions::mission_table());
+  // After the controller: the calendar holds it back when a day's reward is offered.
+  auto& daily = main.add<Daily_Reward1>();
+
+  std::vector<std::string> families;
+  build_garage(e, cm, g, families);
+
+  Object& canvas = e.create("Canvas");
+  ui::Rect::add(canvas, fill());
+  canvas.add<ui::Canvas>();
+  Menu m{e, g, cm, canvas};
+  build_top_bar(e, canvas);
+  build_main_screen(m, families);
+  build_car_modify(m);
+  build_outfit(m);
+  build_settings(m);
+  build_career(m);
+  build_quickplay(m);
+  build_loading(m);
+  build_daily(m, daily);
+  // The rating prompt waits for a player who has finished a level: asking on the very first
+  // start, before anything was played, would ask about nothing.
+  Object& prompt = node(e, *cm.mainmenuscreen, "RatePrompt", fill());
+  prompt.set_active(menu::prefs(e).get_int(progress::HighestLevel) >= 1);
+  build_rating(m, prompt);
+
+  if (auto* dr = cm.Driver ? cm.Driver->get<plat::MeshRenderer>() : nullptr) {
+    dr->materials[plat::kDriverHelmet] = cm.Mathelmets;
+    dr->materials[plat::kDriverJersey] = cm.MatSuits;
+    dr->materials[plat::kDriverGloves] = cm.MatGloves;
+  }
+  cm.Head_lightmat = plat::Assets::get().find_material("garage_headlight_0");
+}
+
+void register_menu_scene(plat::Engine& engine) { engine.register_scene(kMenuScene, build_menu_scene); }
+
+}  // namespace content

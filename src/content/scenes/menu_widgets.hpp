@@ -1,0 +1,45 @@
+// Small builders for the garage's widgets, so the menu scene reads as a layout and not as a
+// list of component assignments. Positions are in reference-canvas units (1920 x 1080).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/core.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace content::widgets {
+
+namespace ui = plat::ui;
+
+// The look of the game's UI.
+inline constexpr plat::Color kPanel = plat::Color::hex(0x101820, 0.8f);
+inline constexpr plat::Color kButton = plat::Color::hex(0x24303C, 0.92f);
+inline constexpr plat::Color kPrimary = plat::Color::hex(0xFFB000);  // career, quick play, buy
+inline constexpr plat::Color kCyan = plat::Color::hex(0x20D0FF);
+inline constexpr plat::Color kGreen = plat::Color::hex(0x3CD070);
+inline constexpr plat::Color kRed = plat::Color::hex(0xFF4040);
+inline constexpr plat::Color kSilver = plat::Color::hex(0xD8DCE0);
+inline constexpr plat::Color kGold = plat::Color::hex(0xFFC83C);
+inline constexpr float kRadius = 24;
+
+// A rectangle anchored at one point of its parent, placed by its pivot at `pos` from there.
+ui::RectDef at(plat::Vec2 anchor, plat::Vec2 pos, plat::Vec2 size, plat::Vec2 pivot = {-1, -1});
+// A rectangle filling its parent, inset by `margin` on every side.
+ui::RectDef fill(float margin = 0);
+
+plat::Object& node(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r);
+plat::Object& panel(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r,
+                    plat::Color c = kPanel, float radius = kRadius);
+plat::Object& label(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r,
+                    std::string_view text, float size = 40, bool bold = false, ui::Align align = ui::Align::center,
+                    plat::Color c = plat::Color::white());
+plat::Object& icon(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r,
+                   std::string_view sprite, plat::Color c = plat::Color::white());
+// A rounded button whose first child is its caption label.
+plat::Object& button(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r,
+                     std::string_view caption, plat::Color c = kButton, float text_size = 40);
+// Binds the button's click to an operation of `target` (with the button itself when `sender`).
+void on_click(plat::Object& button, plat::Component& target, std::string op, bool sender = false);
+
+}  // namespace content::widgets

@@ -1,0 +1,53 @@
+// The in-game side of the local ads: one persistent scene object, "AdService", that owns a
+// `LocalAds`, offers it as both ad networks, steps it every frame on real time (ads play on while
+// the game is paused) and draws what is on screen as a full-screen overlay:
+//
+//   AdService/AdOverlay            canvas over everything, shown only while an ad plays
+//   AdService/AdOverlay/Backdrop   full-screen dark image; it takes every touch meant for the game
+//   AdService/AdOverlay/Title      "Test ad" in test mode, else "Advertisement"
+//   AdService/AdOverlay/Countdown  "Reward in 4", "Reward earned", "Ad ends in 2", "Ad finished"
+//   AdService/AdOverlay/Progress   bar filling over the ad's length
+//   AdService/AdOverlay/Close      the close button (closing a rewarded video early pays nothing)
+//
+// The game runs on under the overlay (the backdrop takes its touches): the pause-in-background
+// option is kept but means nothing here, since the game never goes to the background for a local
+// ad, and stopping game time would also stop the timed steps of whoever asked for the ad.
+#pragma once
+
+#include <memory>
+
+#include "engine/ads/local_ads.hpp"
+#include "engine/core/core.hpp"
+
+namespace plat {
+
+class LocalAdRuntime : public Component {
+ public:
+  static constexpr const char* kObjectName = "AdService";
+
+  explicit LocalAdRuntime(LocalAdSettings settings = {});
+  ~LocalAdRuntime() override;
+
+  LocalAds& ads() { return *ads_; }
+  // The overlay's close button.
+  void Close();
+
+  void awake() override;
+  void update() override;
+  // Again after the frame's routines: an ad shown by a waiting routine is on screen this frame.
+  void late_update() override { refresh_overlay(); }
+  void on_destroy() override;
+
+ private:
+  void build_overlay();
+  void refresh_overlay();
+
+  std::unique_ptr<LocalAds> ads_;
+  ObjRef overlay_, title_, countdown_, progress_;
+};
+
+// The engine's local ad service: creates "AdService" on first use (it survives scene loads) and
+// returns it; later calls return the same one and ignore `settings`.
+LocalAdRuntime& install_local_ads(Engine& e, const LocalAdSettings& settings = {});
+
+}  // namespace plat

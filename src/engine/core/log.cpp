@@ -1,0 +1,43 @@
+#include "engine/core/log.hpp"
+
+#include <cstdio>
+
+namespace plat {
+
+Log& Log::get() {
+  static Log instance;
+  return instance;
+}
+
+void Log::write(LogLevel level, std::string_view text) {
+  if (echo_) {
+    const char* tag = level == LogLevel::error ? "error: " : (level == LogLevel::warning ? "warning: " : "");
+    std::fprintf(stderr, "%s%.*s\n", tag, static_cast<int>(text.size()), text.data());
+  }
+  if (lines_.size() >= capacity_) lines_.pop_front();
+  lines_.push_back({level, std::string(text)});
+}
+
+std::vector<std::string> Log::lines() const {
+  std::vector<std::string> out;
+  out.reserve(lines_.size());
+  for (const auto& l : lines_) out.push_back(l.text);
+  return out;
+}
+
+bool Log::contains(std::string_view needle) const {
+  for (const auto& l : lines_)
+    if (l.text.find(needle) != std::string::npos) return true;
+  return false;
+}
+
+std::size_t Log::count(std::string_view needle) const {
+  std::size_t n = 0;
+  for (const auto& l : lines_)
+    if (l.text.find(needle) != std::string::npos) ++n;
+  return n;
+}
+
+void Log::clear() { lines_.clear(); }
+
+}  // namespace plat

@@ -1,0 +1,83 @@
+// Particle emitters: a CPU particle list simulated every frame in game time, drawn by a backend
+// as camera-facing billboards (exhaust flames, tyre smoke, sparks).
+//
+// Design note
+// - The emission switch only stops new particles; the ones alive finish their lifetime, so
+//   smoke lingers after the slide ends and a flame burst dies out instead of vanishing.
+// - Simulation runs in the component's per-frame work with the scaled frame time: at time scale
+//   0 (pause) the particles stand still. Inactive or disabled, an emitter neither simulates nor
+//   draws, and keeps its particles for when it comes back.
+// - Deterministic: spawning uses the emitter's own random sequence from `seed`, never a shared
+//   one, so the same inputs give the same particles on every run and build.
+// - Spawned particles join after the frame's integration and first move on the next frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/core.hpp"
+#include "engine/render/assets.hpp"
+
+namespace plat {
+
+struct Particle {
+  Vec3 position{};    // m; world space, or the emitter's local space when !world_space
+  Vec3 velocity{};    // m/s, same space as position
+  float age = 0;      // s
+  float lifetime = 1; // s
+  float size = 0.1f;  // m, current billboard width
+  Color color{};      // current
+  float spin = 0;     // degrees, billboard rotation
+};
+
+class ParticleEmitter : public Component {
+ public:
+  bool emission = true;          // the emission switch
+  float rate = 20;               // new particles per second of game time
+  float lifetime = 1;            // s
+  float lifetime_jitter = 0;     // 0..1: each lifetime is cut by up to this fraction at random
+  float start_speed = 2;         // m/s along the emission direction
+  float speed_jitter = 0;        // 0..1: each speed is cut by up to this fraction at random
+  float cone_angle = 15;         // degrees, half angle about the object's +Z
+  float shape_radius = 0;        // m, new particles start within this sphere around the object
+  Color start_color = Color::white();
+  Color end_color{1, 1, 1, 0};   // colour at the end of the lifetime (fades out by default)
+  float start_size = 0.2f;       // m
+  float end_size = 0.4f;         // m
+  float gravity = 0;             // multiples of 9.81 m/s^2, pulling toward -Y
+  float drag = 0;                // 1/s, velocity lost per second as a fraction
+  int max_particles = 256;       // new particles beyond this are dropped
+  bool world_space = true;       // false: particles move with the emitter
+  uint32_t seed = 1;             // the random sequence; reset by clear()
+  std::shared_ptr<Material> material;  // null: a soft round additive sprite
+
+  bool emission_enabled() const { return emission; }
+  void set_emission(bool on) { emission = on; }
+  // New particles now, whether or not emission is on.
+  void emit(int count);
+  // One particle at a world position with a world velocity (tyre smoke from a contact patch).
+  void emit_at(const Vec3& world_position, const Vec3& world_velocity, int count = 1);
+  void clear();
+  const std::vector<Particle>& particles() const { return particles_; }
+  int particle_count() const { return static_cast<int>(particles_.size()); }
+  // Emitting, or particles still alive.
+  bool alive() const { return emission || !particles_.empty(); }
+  Vec3 world_position(const Particle& p) const;
+
+  // Advances by dt seconds: ages, moves and retires particles, then emits for the interval.
+  // update() calls it with the frame time; tests and tools may call it directly.
+  void simulate(float dt);
+
+  void update() override;
+  void on_enable() final;
+  void on_disable() final;
+
+ private:
+  float random01();
+  void spawn_one();
+  std::vector<Particle> particles_;
+  float carry_ = 0;  // fraction of a particle owed from earlier frames
+  uint32_t rng_ = 0;  // 0: not started yet
+};
+
+}  // namespace plat

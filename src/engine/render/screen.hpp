@@ -1,0 +1,41 @@
+// The size of the drawing surface in pixels, as an engine service.
+//
+// The window (or the headless runner) provides one and keeps it current; cameras and anything
+// else that turns pixels into viewport units read it. Without one, the reference canvas of
+// 1920x1080 is assumed, so headless runs and tests see the layout the game was designed on.
+#pragma once
+
+#include <cmath>
+
+#include "engine/core/core.hpp"
+
+namespace plat {
+
+struct Screen {
+  int width = 1920;   // px
+  int height = 1080;  // px
+
+  // The engine's screen, or the reference size when none was provided. Never below 1x1.
+  static Screen of(const Engine& e) {
+    Screen s;
+    if (const Screen* p = e.service<Screen>()) s = *p;
+    if (s.width < 1) s.width = 1;
+    if (s.height < 1) s.height = 1;
+    return s;
+  }
+};
+
+// The preference that draws the game below the device's pixel density, for phones that cannot
+// fill every pixel at frame rate: a factor on the drawing surface's size, saved with the other
+// settings. The browser build applies it; a desktop window draws at full size.
+inline constexpr const char* kResolutionScaleKey = "ResolutionScale";
+inline constexpr float kMinResolutionScale = 0.5f;
+
+// The factor a stored value means: absent (0) or unreadable is full resolution, the rest is
+// kept within kMinResolutionScale..1.
+inline float resolution_scale_from(float stored) {
+  if (!std::isfinite(stored) || stored <= 0.0f) return 1.0f;
+  return stored < kMinResolutionScale ? kMinResolutionScale : (stored > 1.0f ? 1.0f : stored);
+}
+
+}  // namespace plat

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "engine/render/mesh_builder.hpp"
+#include "content/art/car_model.hpp"
+#include "content/art/location_model.hpp"
+#include "engine/render/texgen.hpp"
+
+namespace plat {
+namespace {
+
+// Every triangle winds so that its face normal agrees with its vertex normals, and those point
+// away from `inside` (for closed solids): the renderer culls by winding, lights by normals.
+void expect_faces_out(const Mesh& m, const std::function<Vec3(const Vec3&)>& inside = nullptr) {
+  ASSERT_EQ(m.problem(), "");
+  int bad_winding = 0, bad_outward = 0;
+  for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    const uint32_t a = m.indices[t], b = m.indices[t + 1], c = m.indices[t + 2];
+    const Vec3 fn = cross(m.positions[b] - m.positions[a], m.positions[c] - m.positions[a]);
+    if (fn.length_sq() < 1e-12f) continue;  // degenerate slivers at poles are harmless
+    const Vec3 vn = m.normals[a] + m.normals[b] + m.normals[c];
+    if (dot(fn, vn) <= 0) ++bad_winding;
+    if (inside) {
+      const Vec3 centre = (m.positions[a] + m.positions[b] + m.positions[c]) / 3.0f;
+      if (dot(fn, centre - inside(centre)) < -1e-6f) ++bad_outward;
+    }
+  }
+  EXPECT_EQ(bad_winding, 0);
+  EXPECT_EQ(bad_outward, 0);
+}
+
+TEST(MeshBuilder, PrimitivesFaceOutwardUnderAnyTransform) {
+  struct Case {
+    const char* name;
+    std::function<void(MeshBuilder&)> build;
+    Vec3 centre;
+  };
+  const Case cases[] = {
+      {"box", [](MeshBuilder& b) { b.box({1, 2, 3}, {2, 1, 4}); }, {1, 2, 3}},
+      {"tapered box", [](MeshBuilder& b) { b.tapered_box({0, 0, 0}, {2, 2, 2}, 0.5f, 0.3f); }, {0, 0.8f, 0}},
+      {"cylinder", [](MeshBuilder& b) { b.cylinder({0, 0, 0}, 1, 2, 12); }, {0, 1, 0}},
+      {"cone", [](MeshBuilder& b) { b.frustum({0, 0, 0}, 1, 0, 2, 12); }, {0, 0.5f, 0}},
+      {"sphere", [](MeshBuilder& b) { b.sphere({0, 0, 0}, 1, 12, 6); }, {0, 0, 0}},
+      {"prism", [](MeshBuilder& b) { b.prism({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, 0, 3, true); }, {0, 1.5f, 0}},
+      {"mirrored box", [](MeshBuilder& b) { b.push(Vec3{}, Quat{}, Vec3{-1, 1, 1}).box({0, 0, 0}, {1, 1, 1}); }, {0, 0, 0}},
+      {"rotated cylinder",
+       [](MeshBuilder& b) { b.push(Vec3{0, 0, 0}, Quat::euler(0, 0, -90)).cylinder({0, -1, 0}, 0.5f, 2, 10); },
+       {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshBuilder b;
+    c.build(b);
+    const auto m = b.build(c.name);
+    const Vec3 centre = c.centre;
+    // Axis-symmetric solids: "inside" is the centre line through the centre.
+    expect_faces_out(*m, [&](const Vec3& p) {
+      if (std::string(c.name) == "cylinder" || std::string(c.name) == "cone") return Vec3{centre.x, p.y, centre.z};
+      if (std::string(c.name) == "rotated cylinder") return Vec3{p.x, centre.y, centre.z};
+      return centre;
+    });
+  }
+}
+
+TEST(MeshBuilder, ConcaveProfilesTriangulateToTheirArea) {
+  // An arch cut into a slab, as a car's side is.
+  std::vector<Vec2> p = {{0, 0}, {0, 2}, {6, 2}, {6, 0}, {5, 0}};
+  for (int i = 0; i <= 8; ++i) {
+    const float a = kPi * float(i) / 8;
+    p.push_back({4 + std::cos(a), 0.01f + std::sin(a)});
+  }
+  p.push_back({3, 0});
+  float area = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) area += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
+  area = std::fabs(area) * 0.5f;
+  float sum = 0;
+  const auto tris = triangulate_polygon(p);
+  EXPECT_EQ(tris.size(), p.size() - 2);
+  for (const auto& t : tris) {
+    const Vec2 a = p[t[0]], b = p[t[1]], c = p[t[2]];
+    sum += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) * 0.5f;
+  }
+  EXPECT_NEAR(sum, area, 1e-3f);
+
+  MeshBuilder b;
+  b.extrude_profile(p, 1.0f, 0.8f);
+  expect_faces_out(*b.build("arch"));
+}
+
+TEST(MeshBuilder, RibbonsFaceUpEitherWayRoundAndKeepSubmeshes) {
+  MeshBuilder b(3);
+  b.slot(2).uv_scale(0.5f);
+  b.ribbon({{0, 0, 0}, {0, 0, 4}}, {{2, 0, 0}, {2, 0, 4}});
+  b.ribbon({{2, 0, 10}, {2, 0, 14}}, {{0, 0, 10}, {0, 0, 14}});
+  const auto m = b.build("strip");
+  ASSERT_EQ(m->submeshes.size(), 3u);
+  EXPECT_EQ(m->submeshes[0].index_count, 0u);
+  EXPECT_EQ(m->submeshes[2].index_count, 12u);
+  for (const Vec3& n : m->normals) EXPECT_GT(n.y, 0.99f);
+  // v runs along the length in metres times the scale.
+  float vmax = 0;
+  for (const Vec2& uv : m->uvs) vmax = std::max(vmax, uv.y);
+  EXPECT_NEAR(vmax, 2.0f, 1e-4f);
+}
+
+TEST(CarModel, EveryFamilyFitsItsSizeWithWheelsUnderTheArches) {
+  for (CarFamily f : {CarFamily::coupe, CarFamily::hatch, CarFamily::muscle, CarFamily::sedan, CarFamily::supercar}) {
+    for (uint32_t v = 0; v < 3; ++v) {
+      SCOPED_TRACE(int(f) * 10 + int(v));
+      const CarModel car = build_car(f, v);
+      ASSERT_TRUE(car.body && car.wheel);
+      EXPECT_EQ(car.body->problem(), "");
+      EXPECT_EQ(car.body->submesh_count(), 6u);
+      for (std::size_t s = 0; s < car.body->submesh_count(); ++s) EXPECT_GT(car.body->submesh(s).index_count, 0u) << s;
+      const Mesh::Bounds& bb = car.body->bounds();
+      // Low and wide: wider than half its height plus a bit, longer than twice its width.
+      EXPECT_NEAR(bb.max.z - bb.min.z, car.length, 0.35f);
+      EXPECT_LE(bb.max.x - bb.min.x, car.width + 0.3f);  // mirrors stick out a little
+      EXPECT_LT(bb.max.y, 1.6f);
+      EXPECT_GT(car.width, car.height);
+      for (const Vec3& w : car.wheels) {
+        EXPECT_NEAR(w.y, car.wheel_radius, 1e-4f);  // resting on the ground
+        EXPECT_LT(std::fabs(w.x) + car.wheel_width * 0.5f, car.width * 0.5f + 0.05f);
+      }
+      expect_faces_out(*car.wheel);
+    }
+  }
+  const auto driver = build_driver();
+  EXPECT_NEAR(driver->bounds().max.y, 1.8f, 0.1f);
+  EXPECT_EQ(driver->submesh_count(), 5u);
+}
+
+TEST(LocationModel, NothingIsBuiltOnTheRoad) {
+  const std::vector<Vec2> course = sample_course(160);
+  const float road = 12;
+  auto dist = [&](Vec3 p) {
+    float best = 1e9f;
+    for (std::size_t i = 0; i < course.size(); ++i) {
+      const Vec2 a = course[i], b = course[(i + 1) % course.size()];
+      const Vec2 ab = b - a, ap = Vec2{p.x, p.z} - a;
+      const float t = std::clamp((ap.x * ab.x + ap.y * ab.y) / std::max(ab.x * ab.x + ab.y * ab.y, 1e-9f), 0.0f, 1.0f);
+      best = std::min(best, (Vec2{p.x, p.z} - (a + ab * t)).length());
+    }
+    return best;
+  };
+  for (int i = 0; i < kLocationCount; ++i) {
+    SCOPED_TRACE(std::string(location_name(Location(i))));
+    const LocationKit kit = build_location(Location(i), course, road);
+    for (const MeshPart* part : {&kit.road, &kit.walls, &kit.streets, &kit.landmarks, &kit.ground}) {
+      ASSERT_TRUE(part->mesh);
+      EXPECT_EQ(part->mesh->problem(), "");
+      EXPECT_GE(part->materials.size(), part->mesh->submesh_count());
+    }
+    // Walls stand clear of the kerbs (a metre of run-off), streets clear of the road.
+    for (const Vec3& p : kit.walls.mesh->positions) ASSERT_GT(dist(p), road * 0.5f + 1.0f + 0.9f);
+    for (const auto& piece : kit.wall_pieces) ASSERT_GT(dist(piece.a), road * 0.5f + 2.0f);
+    int too_close = 0;
+    for (const Vec3& p : kit.streets.mesh->positions)
+      if (dist(p) < road * 0.5f + 1.5f) ++too_close;
+    EXPECT_EQ(too_close, 0);
+    EXPECT_GT(kit.wall_pieces.size(), 50u);
+    EXPECT_EQ(kit.sky->name, std::string(location_name(Location(i))));
+  }
+  EXPECT_EQ(location_from_name("Ship"), Location::ship);
+  EXPECT_EQ(location_from_name("Nowhere"), Location::india);
+}
+
+TEST(Texgen, GeneratorsAreDeterministicAndUnknownOnesShowMagenta) {
+  for (const char* g : {"checker", "noise", "stripes", "bricks", "cobbles", "windows", "panels", "planks", "ribs",
+                        "radial", "softbox", "gradient"}) {
+    SCOPED_TRACE(g);
+    const auto a = Texture::generated("a", g, 32, 16, {Color::hex(0x804020), Color::hex(0x204080)}, 3);
+    const auto px = texture_pixels(*a);
+    EXPECT_EQ(px.size(), 32u * 16u * 4u);
+    EXPECT_EQ(px, texture_pixels(*a));
+  }
+  const auto bad = Texture::generated("bad", "no such thing", 8, 8);
+  const auto px = texture_pixels(*bad);
+  EXPECT_EQ(px[0], 255);
+  EXPECT_EQ(px[1], 0);
+  EXPECT_EQ(px[2], 255);
+  // A radial blob is opaque-ish in the middle and clear at the rim.
+  const auto blob = texture_pixels(*Texture::generated("blob", "radial", 16, 16, {Color::black()}));
+  EXPECT_GT(blob[(8 * 16 + 8) * 4 + 3], 200);
+  EXPECT_EQ(blob[3], 0);
+}
+
+}  // namespace
+}  // namespace plat
