@@ -105,6 +105,36 @@ TEST_F(Cli, ScriptFailureAtRunTimeNamesTheLine) {
   EXPECT_EQ(r.code, 1);
 }
 
+// A copy of the shipped tables with one record spoiled: the game must refuse to start on it, say
+// where it is wrong, and leave the store alone.
+TEST_F(Cli, ABadContentTableStopsTheStartWithExitTwoAndNamesWhereItIsWrong) {
+  const fs::path data = dir / "data";
+  fs::copy(SLIPANGLE_SOURCE_DIR "/data", data, fs::copy_options::recursive);
+  std::string text;
+  {
+    std::ifstream in(data / "missions.json");
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string field = "\"timersec\": 0";
+  const auto at = text.find(field, text.find("\"records\""));
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, field.size(), "\"timersec\": 75");
+  std::ofstream(data / "missions.json") << text;
+
+  const std::string cmd = "SLIPANGLE_DATA=" + data.string() + " " + SLIPANGLE_BINARY + " --headless --frames 5 --prefs " +
+                          prefs() + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  std::array<char, 4096> buf{};
+  while (std::fgets(buf.data(), buf.size(), p)) out += buf.data();
+  const int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+  EXPECT_NE(out.find("missions.json: record 0, field \"timersec\""), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(prefs()));
+}
+
 TEST_F(Cli, HelpAndVersion) {
   EXPECT_EQ(run("--help").code, 0);
   const Result v = run("--version");

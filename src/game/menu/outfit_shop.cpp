@@ -137,7 +137,7 @@ void ControllerMenu::outfit_state() {
 
 void ControllerMenu::Purchase_withcoins_DriverCustm() {
   plat::PrefStore& store = menu::prefs(engine());
-  if (store.get_int(progress::TCoins) < kOutfitPrice) return;
+  if (store.get_int(progress::TCoins) < outfit_price) return;
   const std::pair<const plat::ObjRef&, progress::Key> open[] = {
       {helmetbox, progress::helmet(present_helmet_val)},
       {glousebox, progress::glouse(present_glouse_val)},
@@ -150,7 +150,7 @@ void ControllerMenu::Purchase_withcoins_DriverCustm() {
       store.set_int(key, progress::kOwned);
       bought = true;
     }
-  if (bought) store.set_int(progress::TCoins, store.get_int(progress::TCoins) - kOutfitPrice);
+  if (bought) store.set_int(progress::TCoins, store.get_int(progress::TCoins) - outfit_price);
 }
 
 void ControllerMenu::Watchavideo_Drivercustom_Helmat() {
