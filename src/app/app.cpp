@@ -151,6 +151,7 @@ int app_main(int argc, char** argv) {
     return 0;
   }
   Log::get().set_echo(true);
+  Log::get().set_echo_level(opts.log_level);
   // Without a display the game runs headless; a windowed backend takes over when one exists.
   if (!opts.headless && !window_available()) opts.headless = true;
   if (!opts.headless) return run_windowed(opts);

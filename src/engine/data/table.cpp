@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <limits>
 
 namespace plat::data {
 
@@ -96,6 +98,7 @@ std::string json_syntax_error(std::string_view text) {
 struct Table::Doc {
   json root;
   bool parsed = false;
+  std::deque<json> merged;  // a deque: nodes keep pointing at earlier entries as it grows
 };
 
 Table::Table(std::string file) : file_(std::move(file)), doc_(std::make_unique<Doc>()) {}
@@ -112,6 +115,13 @@ bool Table::parse(std::string_view text) {
 }
 
 Node Table::root() { return Node(this, doc_->parsed ? &doc_->root : nullptr, "the file", ""); }
+
+Node Table::merged(const Node& base, const Node& patch, std::string entry) {
+  json value = base.value_ ? *as_json(base.value_) : json::object();
+  if (patch.value_) value.merge_patch(*as_json(patch.value_));
+  doc_->merged.push_back(std::move(value));
+  return Node(this, &doc_->merged.back(), std::move(entry), "");
+}
 
 void Table::fail(std::string_view entry, std::string_view field, std::string_view what) {
   if (error_.empty()) error_ = table_message(file_, entry, field, what);
@@ -276,13 +286,30 @@ bool Node::has(std::string_view key) const {
   return value_ && as_json(value_)->is_object() && as_json(value_)->contains(key);
 }
 
+std::vector<std::string> Node::keys() const {
+  std::vector<std::string> out;
+  if (!value_ || !as_json(value_)->is_object()) return out;
+  for (auto it = as_json(value_)->begin(); it != as_json(value_)->end(); ++it) out.push_back(it.key());
+  return out;
+}
+
 double Node::number(std::string_view key, double lo, double hi, double fallback) const {
   const Node n = (*this)[key];
   return n.present() ? n.number(lo, hi, fallback) : fallback;
 }
 
+// Checked as a float: a table's 0.1 must pass a bound of 0.1f, which lies just above it.
+float Node::real(float lo, float hi, float fallback) const {
+  const double d = number(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), fallback);
+  if (!ok()) return fallback;
+  const float f = static_cast<float>(d);
+  if (!(f >= lo && f <= hi)) return fail(range_text(lo, hi)), fallback;
+  return f;
+}
+
 float Node::real(std::string_view key, float lo, float hi, float fallback) const {
-  return static_cast<float>(number(key, lo, hi, fallback));
+  const Node n = (*this)[key];
+  return n.present() ? n.real(lo, hi, fallback) : fallback;
 }
 
 int Node::whole(std::string_view key, int lo, int hi, int fallback) const {

@@ -54,6 +54,8 @@ class Node {
   // Each read checks the type and range and records a problem when they do not hold (an absent
   // value is "missing"); the fallback comes back on any problem.
   double number(double lo, double hi, double fallback = 0) const;
+  // A number read into a float and checked as one (a table's 0.1 passes a bound of 0.1f).
+  float real(float lo, float hi, float fallback = 0) const;
   long long whole(long long lo, long long hi, long long fallback = 0) const;
   std::string text(bool allow_empty = true) const;
   bool flag(bool fallback = false) const;
@@ -68,6 +70,8 @@ class Node {
   // A member (absent: a node that is not present). Reading a member marks it as known.
   Node operator[](std::string_view key) const;
   bool has(std::string_view key) const;
+  // The member names, in the table's (sorted) order; none for a value that is not an object.
+  std::vector<std::string> keys() const;
   // Shorthands: an absent member gives the fallback without a problem; a present one is checked.
   double number(std::string_view key, double lo, double hi, double fallback) const;
   float real(std::string_view key, float lo, float hi, float fallback) const;
@@ -111,6 +115,10 @@ class Table {
   bool parse(std::string_view text);
   // The whole document, as the entry "the file".
   Node root();
+  // `patch` laid over `base` (a member of `patch` replaces the same member of `base`; objects merge
+  // member by member), kept by the table and reported as `entry`. For entries that name only what
+  // differs from a shared base entry.
+  Node merged(const Node& base, const Node& patch, std::string entry);
 
   const std::string& file() const { return file_; }
   bool ok() const { return error_.empty(); }
