@@ -1,6 +1,6 @@
 // The diagnostic log: one process-wide sink of text lines.
 //
-// Game code writes the lines its design names ("at success", "Check_" ...); nothing behaves
+// Game code writes its diagnostic lines ("at success", "Check_" ...); nothing behaves
 // differently because of them. Tests read back what was written. Lines are kept in a bounded ring
 // so a long headless run cannot grow memory without limit. Every line is kept whatever its level;
 // with echo on (the app turns it on, tests leave it off unless asked) the lines at or above the

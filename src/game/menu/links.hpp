@@ -31,7 +31,7 @@ int32_t stored_index(plat::Engine& e, std::string_view key, std::size_t count);
 // --- objects ------------------------------------------------------------------------------------
 void set_active(const plat::ObjRef& o, bool on);
 void set_active(plat::Object* o, bool on);
-// The object's own active flag (what the design calls "active"), false for a missing object.
+// The object's own active flag (whatever its parents), false for a missing object.
 bool active_self(const plat::ObjRef& o);
 void set_all_active(const std::vector<plat::ObjRef>& list, bool on);
 // Child `i` of `o`, or null.

@@ -34,8 +34,8 @@ void GamePlay_scriptManager::awake() {
 void GamePlay_scriptManager::update() {
   if (All_cars.empty()) return;
   const bool alternative = driving::pref_int(engine(), progress::camerachange) == 0;
-  // The flag is only ever set here, like the design it follows: once the alternative target has
-  // been followed in a run, the camera keeps its roll adaptation.
+  // The flag is set here and never cleared: once the alternative target has been followed in a
+  // run, the camera keeps its roll adaptation for the rest of it.
   if (alternative) checkcar = true;
   const int car = selected_car();
   plat::Object* target = All_cars[car].get();
