@@ -12,8 +12,7 @@ GamePlay_scriptManager::GamePlay_scriptManager() { op("camerachange", [this] { c
 
 int GamePlay_scriptManager::selected_car() const {
   // Read every frame: a hand-edited value outside the list is clamped, and reported once.
-  auto* p = driving::prefs(engine());
-  return p ? progress::read_index(*p, progress::SelCar, static_cast<int32_t>(All_cars.size())) : 0;
+  return common::stored_index(engine(), progress::SelCar, All_cars.size());
 }
 
 void GamePlay_scriptManager::awake() {
