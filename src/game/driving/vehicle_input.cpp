@@ -6,11 +6,9 @@
 #include "game/driving/links.hpp"
 #include "game/driving/myscript.hpp"
 #include "game/missions/driftchecker.hpp"
+#include "engine/input/input.hpp"
 
 namespace {
-
-constexpr int kLeftControl = 306;
-constexpr int kRightControl = 305;
 
 std::string int_text(int32_t v) { return std::to_string(v); }
 
@@ -121,7 +119,8 @@ void VehicleStandardInput::fixed_update() {
       else
         T = F;
     }
-  } else if (driving::key_held(engine(), kLeftControl) || driving::key_held(engine(), kRightControl)) {
+  } else if (driving::key_held(engine(), plat::key::left_control) ||
+             driving::key_held(engine(), plat::key::right_control)) {
     T = -R;
   } else {
     T = F;
