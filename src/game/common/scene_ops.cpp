@@ -45,6 +45,11 @@ void set_active(const plat::ObjRef& o, bool on) { set_active(o.get(), on); }
 void set_all_active(const std::vector<plat::ObjRef>& list, bool on) {
   for (const auto& o : list) set_active(o, on);
 }
+void show_only(const plat::ObjRef& shown, std::initializer_list<const plat::ObjRef*> group) {
+  set_active(shown, true);
+  for (const plat::ObjRef* o : group)
+    if (o->get() != shown.get()) set_active(*o, false);
+}
 bool active_self(const plat::ObjRef& o) { return o && o->active_self(); }
 bool is_active(const plat::Object* o) { return o && o->active_in_hierarchy(); }
 plat::Object* child(plat::Object* o, std::size_t i) {

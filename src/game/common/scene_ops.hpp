@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,8 @@ int32_t stored_index(plat::Engine& e, std::string_view key, std::size_t count);
 void set_active(plat::Object* o, bool on);
 void set_active(const plat::ObjRef& o, bool on);
 void set_all_active(const std::vector<plat::ObjRef>& list, bool on);
+// Shows `shown` and then hides every other member of `group` (the tabs or boxes of one screen).
+void show_only(const plat::ObjRef& shown, std::initializer_list<const plat::ObjRef*> group);
 // The object's own active flag (whatever its parents), false for a missing object.
 bool active_self(const plat::ObjRef& o);
 // Active in the hierarchy (itself and every parent), false for a missing object.

@@ -27,6 +27,7 @@ using common::pref_int;
 using common::prefs;
 using common::set_active;
 using common::set_all_active;
+using common::show_only;
 using common::set_button_enabled;
 using common::set_first_child_text;
 using common::set_pref_int;

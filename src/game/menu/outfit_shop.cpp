@@ -42,27 +42,22 @@ void ControllerMenu::Drivercustombtn() {
   menu::click(engine());
 }
 
+// One of the three boxes in place of the icon row.
 void ControllerMenu::helmet_icon() {
   set_active(customicon, false);
-  set_active(helmetbox, true);
-  set_active(glousebox, false);
-  set_active(jercybox, false);
+  menu::show_only(helmetbox, {&helmetbox, &glousebox, &jercybox});
   menu::click(engine());
 }
 
 void ControllerMenu::GlouseIcon() {
   set_active(customicon, false);
-  set_active(glousebox, true);
-  set_active(helmetbox, false);
-  set_active(jercybox, false);
+  menu::show_only(glousebox, {&helmetbox, &glousebox, &jercybox});
   menu::click(engine());
 }
 
 void ControllerMenu::jercyIcon() {
   set_active(customicon, false);
-  set_active(jercybox, true);
-  set_active(helmetbox, false);
-  set_active(glousebox, false);
+  menu::show_only(jercybox, {&helmetbox, &glousebox, &jercybox});
   menu::click(engine());
 }
 
