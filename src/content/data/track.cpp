@@ -26,10 +26,7 @@ plat::Color look_colour(const plat::data::Node& look, const char* key, plat::Col
 }  // namespace
 
 bool parse_track(std::string_view text, std::string_view file, TrackDef& out, std::string& error) {
-  plat::data::Table table{std::string(file)};
-  TrackDef t;
-  if (table.parse(text)) {
-    const plat::data::Node j = table.root();
+  return plat::data::read_table(text, file, out, error, [](const plat::data::Node& j, TrackDef& t) {
     if (!j.is_object()) j.fail("expected an object");
     t.scene = j.required_text("scene");
     t.width = j.real("width", 8, 40, t.width);
@@ -79,13 +76,7 @@ bool parse_track(std::string_view text, std::string_view file, TrackDef& out, st
       t.look.accent = look_colour(lk, "accent", t.look.accent);
       t.look.sky = lk.text("sky", t.look.sky);
     }
-  }
-  if (!table.ok()) {
-    error = table.error();
-    return false;
-  }
-  out = std::move(t);
-  return true;
+  });
 }
 
 // --- the sampled path -----------------------------------------------------------------------------

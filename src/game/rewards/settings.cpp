@@ -24,10 +24,8 @@ bool https_address(const std::string& a) {
 }  // namespace
 
 bool parse_settings(std::string_view json_text, std::string_view file, GameSettings& out, std::string& error) {
-  plat::data::Table t{std::string(file)};
-  GameSettings s;
-  if (t.parse(json_text)) {
-    const plat::data::Node j = t.root();
+  GameSettings read;
+  const bool ok = plat::data::read_table(json_text, file, read, error, [](const plat::data::Node& j, GameSettings& s) {
     if (!j.is_object()) j.fail("expected an object");
     const plat::data::Node ads = j["ads"].as_entry("ads");
     if (ads.present() && !ads.is_object()) ads.fail("expected an object");
@@ -40,16 +38,13 @@ bool parse_settings(std::string_view json_text, std::string_view file, GameSetti
     s.game_id = fallback.text("game_id", s.game_id);
     if (const plat::data::Node local = ads["local"]; local.present()) plat::read_local_ad_settings(local, s.local);
     s.store_page = j.text("store_page", s.store_page);
-  }
-  if (!t.ok()) {
-    error = t.error();
-    return false;
-  }
-  if (!s.store_page.empty() && !https_address(s.store_page)) {
+  });
+  if (!ok) return false;
+  if (!read.store_page.empty() && !https_address(read.store_page)) {
     plat::log_warn(std::string(file) + ": store_page is not an https address; the rating prompt will open nothing");
-    s.store_page.clear();
+    read.store_page.clear();
   }
-  out = std::move(s);
+  out = std::move(read);
   return true;
 }
 
