@@ -36,6 +36,9 @@ native() {
   cmake --build --preset native-debug -j "$jobs"
   step "native-debug: tests"
   ctest --preset native-debug -j "$jobs"
+  # The same suite as one process in a random order: no test may lean on what another left behind.
+  step "native-debug: the whole suite in one process, shuffled"
+  ./build/native-debug/tests/slipangle_tests --gtest_shuffle --gtest_brief=1
 }
 
 asan() {

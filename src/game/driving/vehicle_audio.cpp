@@ -264,7 +264,7 @@ void VehicleAudio1::turbo_dump(const plat::Vehicle& v, float dt) {
     ExhaustFire* f = ex.get();
     if (!f) continue;
     exhaustPos = f->object().position();
-    plat::Audio::play_clip_at_point(turboDumpClip, exhaustPos, turboDumpVolume, 1.0f);
+    plat::Audio::of(engine()).play_clip_at_point(turboDumpClip, exhaustPos, turboDumpVolume, 1.0f);
     dump_.dumped(now);
     f->DoFlameAnimation();
   }
@@ -281,7 +281,7 @@ void VehicleAudio1::DoImpactAudio(const driving::Impact& impact) {
     if (clip) {
       const float volume = minVolume + r * (maxVolume - minVolume) + (random01() * 2 - 1) * randomVolume;
       const float pitch = minPitch + r * (maxPitch - minPitch) + (random01() * 2 - 1) * randomPitch;
-      plat::Audio::play_clip_at_point(clip, impact.point, volume, pitch);  // drops anything below 0.01
+      plat::Audio::of(engine()).play_clip_at_point(clip, impact.point, volume, pitch);  // drops anything below 0.01
     }
   }
   auto* input = object().get<VehicleStandardInput>();

@@ -122,7 +122,7 @@ struct CarStage {
 
   CarStage() {
     Log::get().clear();
-    Audio::silent_backend().clear();
+    Audio::of(engine).silent_backend().clear();
     world = std::make_unique<PhysicsWorld>(&engine);
     engine.register_scene("S", [this](Engine& e) {
       Object& ground = e.create("Ground");
@@ -194,11 +194,11 @@ TEST(VehicleAudio1, EnginePitchAndLoadFollowTheEngine) {
 TEST(VehicleAudio1, ASharpLiftAtHighRevsDumpsAtEveryExhaustAndFlamesThem) {
   CarStage s;
   ASSERT_TRUE(s.rev_up());
-  Audio::silent_backend().clear();
+  Audio::of(s.engine).silent_backend().clear();
   const std::size_t logged = Log::get().count("turbo exhaust");
   s.frames(1, 0);
   EXPECT_EQ(Log::get().count("turbo exhaust"), logged + 1);
-  const auto& events = Audio::silent_backend().events();
+  const auto& events = Audio::of(s.engine).silent_backend().events();
   std::vector<const NullAudioBackend::Event*> dumps;
   for (const auto& e : events)
     if (e.kind == NullAudioBackend::Kind::one_shot) dumps.push_back(&e);
@@ -217,19 +217,19 @@ TEST(VehicleAudio1, ASharpLiftAtHighRevsDumpsAtEveryExhaustAndFlamesThem) {
   s.frames(30, 0);
   for (ExhaustFire* f : ex) EXPECT_FALSE(f->burning());
   // Lifting again at once: within the dump interval and without a held throttle, nothing.
-  Audio::silent_backend().clear();
+  Audio::of(s.engine).silent_backend().clear();
   s.frames(3, 1);
   s.frames(1, 0);
-  EXPECT_EQ(Audio::silent_backend().count(NullAudioBackend::Kind::one_shot), 0u);
+  EXPECT_EQ(Audio::of(s.engine).silent_backend().count(NullAudioBackend::Kind::one_shot), 0u);
 }
 
 TEST(VehicleAudio1, WithoutTheLevelsDumpSoundsOrExhaustsThereIsNoDump) {
   CarStage s;
   s.car->get<Level_Manager>()->Fire_Sounds.clear();
   ASSERT_TRUE(s.rev_up());
-  Audio::silent_backend().clear();
+  Audio::of(s.engine).silent_backend().clear();
   s.frames(1, 0);
-  EXPECT_EQ(Audio::silent_backend().count(NullAudioBackend::Kind::one_shot), 0u);
+  EXPECT_EQ(Audio::of(s.engine).silent_backend().count(NullAudioBackend::Kind::one_shot), 0u);
   EXPECT_EQ(s.audio->turboDumpClip, nullptr);
 }
 
@@ -275,7 +275,7 @@ TEST(VehicleAudio1, FeedsTheRevCounterEveryFrame) {
 TEST(VehicleAudio1, ImpactsSoundHarderTheFasterTheHit) {
   CarStage s;
   s.frames(1, 0);
-  auto& silent = Audio::silent_backend();
+  auto& silent = Audio::of(s.engine).silent_backend();
   struct Case {
     float speed;
     bool hard;
@@ -332,7 +332,7 @@ TEST(VehicleAudio1, HittingAWallSoundsOncePerImpactAndOnlyWhileEnabled) {
   s.audio->randomVolume = s.audio->randomPitch = 0;
   s.audio->set_enabled(false);
   s.audio->set_enabled(true);  // a second enabling must not hear each impact twice
-  auto& silent = Audio::silent_backend();
+  auto& silent = Audio::of(s.engine).silent_backend();
   silent.clear();
   auto impact_sounds = [&] {
     return silent.count(NullAudioBackend::Kind::one_shot, synth::kImpactHard) +
@@ -377,18 +377,18 @@ TEST(VehicleAudioHeard, TheEnginesPitchRisesWithEngineSpeed) {
   const float low_rpm = s.audio->engine_sound_rpm();
   auto take = [&] {
     return audio_test::WaveDevice::record(0.3f, [&](OpenAlBackend& b) {
-      Audio::use_backend(&b);
+      Audio::of(s.engine).use_backend(&b);
       restart_sources(*s.audio);
       s.frames(1, 1);
     });
   };
   auto low = take();
-  Audio::use_backend(nullptr);
+  Audio::of(s.engine).use_backend(nullptr);
   SKIP_WITHOUT_WAVE_DEVICE(low);
   ASSERT_TRUE(s.rev_up());
   const float high_rpm = s.audio->engine_sound_rpm();
   auto high = take();
-  Audio::use_backend(nullptr);
+  Audio::of(s.engine).use_backend(nullptr);
   ASSERT_TRUE(high);
   ASSERT_GT(high_rpm, low_rpm * 1.4f);
   const auto lo = audio_test::slice(*low, 0.06f, 0.27f), hi = audio_test::slice(*high, 0.06f, 0.27f);
@@ -405,17 +405,17 @@ TEST(VehicleAudioHeard, ATurboDumpSoundsOnASharpLift) {
   s.audio->skidMaxVolume = 0;
   ASSERT_TRUE(s.rev_up());
   auto held = audio_test::WaveDevice::record(0.35f, [&](OpenAlBackend& b) {
-    Audio::use_backend(&b);
+    Audio::of(s.engine).use_backend(&b);
     s.frames(1, 1);
   });
-  Audio::use_backend(nullptr);
+  Audio::of(s.engine).use_backend(nullptr);
   SKIP_WITHOUT_WAVE_DEVICE(held);
   const std::size_t dumps = Log::get().count("turbo exhaust");
   auto lifted = audio_test::WaveDevice::record(0.35f, [&](OpenAlBackend& b) {
-    Audio::use_backend(&b);
+    Audio::of(s.engine).use_backend(&b);
     s.frames(1, 0);
   });
-  Audio::use_backend(nullptr);
+  Audio::of(s.engine).use_backend(nullptr);
   ASSERT_TRUE(lifted);
   EXPECT_EQ(Log::get().count("turbo exhaust"), dumps + 1);
   EXPECT_LT(audio_test::rms(audio_test::slice(*held, 0, 0.33f)), 0.003f);
