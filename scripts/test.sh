@@ -31,6 +31,8 @@ if wants web; then bash scripts/deps.sh; else bash scripts/deps.sh --native; fi
 export NODE_PATH=/usr/share/nodejs
 
 native() {
+  step "layers: what each folder and engine service may include"
+  bash scripts/check_layers.sh
   step "native-debug: configure and build"
   cmake --preset native-debug >/dev/null
   cmake --build --preset native-debug -j "$jobs"

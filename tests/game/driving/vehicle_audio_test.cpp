@@ -9,7 +9,8 @@
 #include "game/driving/gauges.hpp"
 #include "game/missions/level_manager.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "content/art/sound_set.hpp"
+#include "game/common/sounds.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/assets.hpp"
 #include "engine/render/particles.hpp"
@@ -122,6 +123,7 @@ struct CarStage {
 
   CarStage() {
     Log::get().clear();
+    content::synth::provide_sound_set();
     Audio::of(engine).silent_backend().clear();
     world = std::make_unique<PhysicsWorld>(&engine);
     engine.register_scene("S", [this](Engine& e) {
@@ -164,7 +166,7 @@ TEST(VehicleAudio1, FitsACarWithExhaustsClipsAndTheLevelsDumpSounds) {
   EXPECT_EQ(s.audio->exhaustFire.size(), 2u);
   EXPECT_EQ(s.audio->wheelsRpmChangeRateLimit, 120);
   ASSERT_TRUE(s.audio->hardImpactAudioClip);
-  EXPECT_EQ(s.audio->hardImpactAudioClip->name, synth::kImpactHard);
+  EXPECT_EQ(s.audio->hardImpactAudioClip->name, sounds::kImpactHard);
   EXPECT_EQ(s.car->get<Level_Manager>()->Fire_Sounds.size(), 3u);
   EXPECT_TRUE(s.v->process_contacts);
   s.frames(2, 0);
@@ -205,8 +207,8 @@ TEST(VehicleAudio1, ASharpLiftAtHighRevsDumpsAtEveryExhaustAndFlamesThem) {
   ASSERT_EQ(dumps.size(), 2u) << "one at each exhaust";
   const auto ex = s.exhausts();
   for (std::size_t i = 0; i < dumps.size(); ++i) {
-    EXPECT_TRUE(dumps[i]->clip == synth::kTurboDump1 || dumps[i]->clip == synth::kTurboDump2 ||
-                dumps[i]->clip == synth::kTurboDump3)
+    EXPECT_TRUE(dumps[i]->clip == sounds::kTurboDump1 || dumps[i]->clip == sounds::kTurboDump2 ||
+                dumps[i]->clip == sounds::kTurboDump3)
         << dumps[i]->clip;
     EXPECT_LT(distance(dumps[i]->params.position, ex[i]->object().position()), 0.01f);
     EXPECT_FLOAT_EQ(dumps[i]->params.pitch, 1);
@@ -235,12 +237,12 @@ TEST(VehicleAudio1, WithoutTheLevelsDumpSoundsOrExhaustsThereIsNoDump) {
 
 TEST(VehicleAudio1, AShortDumpListIsReportedAndItsLastClipStandsIn) {
   CarStage s;
-  s.car->get<Level_Manager>()->Fire_Sounds = {std::string(synth::kTurboDump2)};
+  s.car->get<Level_Manager>()->Fire_Sounds = {std::string(sounds::kTurboDump2)};
   s.frames(60, 1);
   EXPECT_TRUE(Log::get().contains("fewer than 3"));
   EXPECT_EQ(Log::get().count("fewer than 3"), 1u);
   ASSERT_TRUE(s.audio->turboDumpClip);
-  EXPECT_EQ(s.audio->turboDumpClip->name, synth::kTurboDump2);
+  EXPECT_EQ(s.audio->turboDumpClip->name, sounds::kTurboDump2);
 }
 
 TEST(VehicleAudio1, SilentWhilePausedOrSwitchedOff) {
@@ -281,8 +283,8 @@ TEST(VehicleAudio1, ImpactsSoundHarderTheFasterTheHit) {
     bool hard;
     std::string_view clip;  // empty: no sound
   };
-  const Case cases[] = {{0.4f, true, ""}, {4, false, synth::kImpactSoft}, {4, true, synth::kImpactHard},
-                        {25, true, synth::kImpactHard}};
+  const Case cases[] = {{0.4f, true, ""}, {4, false, sounds::kImpactSoft}, {4, true, sounds::kImpactHard},
+                        {25, true, sounds::kImpactHard}};
   float last_volume = 0;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.speed);
@@ -335,8 +337,8 @@ TEST(VehicleAudio1, HittingAWallSoundsOncePerImpactAndOnlyWhileEnabled) {
   auto& silent = Audio::of(s.engine).silent_backend();
   silent.clear();
   auto impact_sounds = [&] {
-    return silent.count(NullAudioBackend::Kind::one_shot, synth::kImpactHard) +
-           silent.count(NullAudioBackend::Kind::one_shot, synth::kImpactSoft);
+    return silent.count(NullAudioBackend::Kind::one_shot, sounds::kImpactHard) +
+           silent.count(NullAudioBackend::Kind::one_shot, sounds::kImpactSoft);
   };
   std::size_t heard = 0;
   int impacts = 0;
