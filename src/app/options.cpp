@@ -44,6 +44,9 @@ std::string usage_text() {
          "  --frames N            run N frames, then save and exit\n"
          "  --script FILE         automation commands, one JSON object per line\n"
          "  --dump-prefs          print every key as one JSON object on exit\n"
+         "  --record FILE         write the level run's recording to FILE when the run ends\n"
+         "  --replay FILE         play a recording (exit 2 when it cannot be played, 1 when it\n"
+         "                        comes out otherwise than recorded)\n"
          "  --fixed-step HZ       physics steps per second (default 60)\n"
          "  --screenshot FILE     write a PNG of the last frame (with --frames)\n"
          "  --help                this text\n"
@@ -109,6 +112,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
       o.screenshot_path = v;
+    } else if (a == "--record") {
+      if (!value(v) || v.empty()) return fail("--record needs a file name");
+      o.record_path = v;
+    } else if (a == "--replay") {
+      if (!value(v) || v.empty()) return fail("--replay needs a file name");
+      o.replay_path = v;
     } else if (a == "--fixed-step") {
       double d;
       if (!value(v) || !parse_double(v, d) || d < 1 || d > 1000) return fail("--fixed-step needs a rate in Hz (1..1000)");
@@ -117,6 +126,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       return fail("unknown option '" + a + "'");
     }
   }
+  if (!o.replay_path.empty() && o.bot) return fail("--replay plays a recording: it cannot be combined with --bot");
+  if (!o.replay_path.empty() && !o.scene.empty()) return fail("--replay starts in the recording's scene: leave out --scene");
   return r;
 }
 

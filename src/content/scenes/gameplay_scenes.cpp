@@ -38,6 +38,7 @@
 #include "engine/vehicle/vehicle.hpp"
 #include "game/progress/keys.hpp"
 #include "game/progress/progress.hpp"
+#include "game/replay/run_marks.hpp"
 
 namespace content {
 
@@ -575,6 +576,13 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
   bind(hud.double_coins, dc, "DoubleCoins_levelScore");
   bind(hud.timeup_gold, clock, "Continue_withGoldCoins");
   bind(hud.timeup_video, dc, "Continue_with_watchavideo");
+  // The run recorder hears of the presses that change a run but are not driving controls.
+  auto& marks = eval.add<replay::RunMarks>();
+  bind(hud.pause, marks, "pause");
+  bind(hud.resume, marks, "resume");
+  bind(hud.camera, marks, "camera");
+  bind(hud.timeup_gold, marks, "continue_gold");
+  bind(hud.timeup_video, marks, "continue_video");
   auto& offer = hud.timeup->add<Ui_Timeup>();
   offer._FillAmount = hud.timeup_fill;
   offer.continue_noText = hud.timeup_later;
