@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/input/input.hpp"
 #include "engine/prefs/atomic_file.hpp"
@@ -111,7 +112,7 @@ const BestRun* Bests::load(const std::string& name, const std::string& path) {
   if (!path.empty()) {
     auto bytes = plat::read_file_or_backup(path, [](const std::vector<uint8_t>& b) { return decode_best(b).has_value(); });
     if (bytes) e.run = decode_best(*bytes);
-    else if (plat::read_small_file(path, 1) || plat::read_small_file(path + ".bak", 1))
+    else if (std::error_code ec; std::filesystem::exists(path, ec) || std::filesystem::exists(path + ".bak", ec))
       plat::log_warn("personal best " + path + " cannot be read; it is ignored");
   }
   cache_.push_back(std::move(e));
