@@ -377,7 +377,8 @@ DecodeResult decode(std::span<const uint8_t> bytes, std::string_view expected_st
   }
   if (!head.str(stamp, 64, "the version stamp") || !head.bounded(raw_size, kMaxRawBytes, "the payload size") ||
       !head.u32(crc, "the header")) {
-    out.error = "the recording is damaged: " + head.error;
+    out.error = (head.error.rfind("it ends", 0) == 0 ? "the recording is truncated: " : "the recording is damaged: ") +
+                head.error;
     return out;
   }
   if (stamp != expected_stamp) {
@@ -397,7 +398,8 @@ DecodeResult decode(std::span<const uint8_t> bytes, std::string_view expected_st
   Recording rec;
   Reader r{*raw, 0, {}};
   if (!parse_payload(r, rec)) {
-    out.error = "the recording cannot be played: " + r.error;
+    out.error = (r.error.rfind("it ends", 0) == 0 ? "the recording is truncated: " : "the recording cannot be played: ") +
+                r.error;
     return out;
   }
   out.recording = std::move(rec);
