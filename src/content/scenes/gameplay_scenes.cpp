@@ -7,6 +7,7 @@
 
 #include "content/bot/bot.hpp"
 #include "content/scenes/hud.hpp"
+#include "content/scenes/replay_view.hpp"
 #include "content/scenes/menu_scene.hpp"
 #include "content/art/models.hpp"
 #include "content/data/track.hpp"
@@ -587,6 +588,21 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
   offer._FillAmount = hud.timeup_fill;
   offer.continue_noText = hud.timeup_later;
   course.finish->get<Level_Cmpt>()->Racecmpui = hud.race_complete;
+
+  // The ghost of the run being raced wears its car's body in translucent light blue.
+  build_replay_ui(e, hud, [](Object& ghost, int index) {
+    const auto& catalogue = cars();
+    if (catalogue.cars.empty()) return;
+    const std::size_t i = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(catalogue.cars.size()) - 1));
+    const plat::CarSettings& settings = catalogue.cars[i];
+    const plat::CarModel model = plat::build_car(family_of(settings.archetype), static_cast<uint32_t>(i));
+    plat::Engine& eng = ghost.engine();
+    Object& look = eng.create("Look", &ghost);
+    look.set_local_scale({settings.body.hull_size.x / model.width, 1, settings.body.hull_size.z / model.length});
+    look.set_local_position({0, -settings.body.ride_height, 0});
+    auto glass = material("ghost/body", Color::hex(0x9FE8FF, 0.38f), "transparent");
+    renderer(look, model.body, {glass, glass, glass, glass, glass, glass});
+  });
 }
 
 void register_gameplay_scenes(plat::Engine& engine) {

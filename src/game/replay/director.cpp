@@ -495,6 +495,17 @@ void Director::end_replay(const std::string& scene) {
   if (replay_) replay_->leave_to = scene.empty() ? std::string("MainMenu") : scene;
 }
 
+bool Director::race_replay() {
+  if (!replay_ || !replay_matched() || replay_->ghost.empty()) return false;
+  const Start& st = replay_->rec.start;
+  race_next_ = BestRun{replay_->rec, replay_->ghost};
+  store_.set_int(progress::SelLevel, st.level);
+  store_.set_int(progress::DriftCheck, st.career ? 1 : 0);
+  store_.set_int(progress::freestyle, st.freestyle ? 1 : 0);
+  end_replay(st.scene);
+  return true;
+}
+
 bool Director::replay_done() const { return replay_ && replay_->done; }
 const std::string& Director::divergence() const { return replay_ ? replay_->divergence : no_divergence_; }
 bool Director::replay_matched() const { return replay_ && replay_->checked && replay_->divergence.empty(); }

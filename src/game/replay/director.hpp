@@ -113,6 +113,9 @@ class Director {
   bool start_replay(const Recording& rec, bool pays, std::string* error = nullptr);
   // Leaves a replay: the player's store comes back, and `scene` loads (empty: the menu).
   void end_replay(const std::string& scene = {});
+  // Leaves a finished replay for an attempt at its level, racing the replayed run as the ghost.
+  // The player drives their own selected car.
+  bool race_replay();
   bool replaying() const { return replay_ != nullptr; }
   bool replay_done() const;
   // Non-empty when the replay came out otherwise than its recording said.
