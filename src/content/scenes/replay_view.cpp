@@ -121,6 +121,12 @@ void GhostCar::update() {
   if (look) look->set_active(true);
 }
 
+void CareerBestLabel::start() {
+  auto* d = director_of(engine());
+  const replay::BestRun* b = d ? d->bests().find_career(level) : nullptr;
+  set_text(&object(), b && b->recording.totals ? "BEST " + std::to_string(b->recording.totals->points) : "");
+}
+
 // --- the replay panel ------------------------------------------------------------------------
 
 ReplayPanel::ReplayPanel() {}

@@ -39,6 +39,13 @@ class ReplayPanel : public plat::Component {
   bool shown_ = false;
 };
 
+// A career tile's best points ("" for a level without a kept best).
+class CareerBestLabel : public plat::Component {
+ public:
+  int level = 0;
+  void start() override;
+};
+
 // Adds the ghost, the best marker, the REPLAY button and the replay panel to a gameplay scene.
 void build_replay_ui(plat::Engine& e, const Hud& hud, std::function<void(plat::Object&, int)> dress_ghost);
 
