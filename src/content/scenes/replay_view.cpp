@@ -143,6 +143,7 @@ void ReplayPanel::update() {
   if (replay_button) {
     const bool offer = !replaying && d && d->last_run() && d->last_run()->recording.start.scene == engine().scene_name();
     driving::set_active(replay_button.get(), offer);
+    driving::set_active(share_button.get(), offer && d->share);
   }
   if (best) {
     const replay::BestRun* g = d && !replaying ? d->ghost() : nullptr;
@@ -201,6 +202,14 @@ void build_replay_ui(plat::Engine& e, const Hud& hud, std::function<void(plat::O
     if (d && d->last_run()) d->start_replay(d->last_run()->recording, false);
   });
   view.replay_button = &rb;
+  plat::Object& sb = button(e, "Share", hud.results, at(anchor::bottom_right, {260, 200}, {230, 140}), "SHARE",
+                            Color::hex(0x20405A));
+  sb.set_active(false);
+  on_click(sb, [eng] {
+    auto* d = director_of(*eng);
+    if (d && d->share && d->last_run()) d->share(d->last_run()->recording);
+  });
+  view.share_button = &sb;
 
   // The replay panel along the bottom, where the driving controls were.
   plat::Object& bar = node(e, "ReplayPanel", hud.root, at(anchor::bottom, {0, 24}, {1560, 330}, true));

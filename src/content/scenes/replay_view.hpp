@@ -30,7 +30,7 @@ class ReplayPanel : public plat::Component {
   ReplayPanel();
   plat::ObjRef bar, status, detail, play, speed_caption, camera_caption, scrub, race;
   std::vector<plat::ObjRef> hidden_in_replay;  // the driving controls: a replay drives itself
-  plat::ObjRef replay_button;                  // on the results
+  plat::ObjRef replay_button, share_button;    // on the results
   plat::ObjRef best, best_value;               // the "BEST" marker
 
   void update() override;

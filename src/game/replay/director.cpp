@@ -1,7 +1,6 @@
 #include "game/replay/director.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -68,7 +67,7 @@ std::vector<uint8_t> encode_best(const BestRun& best) {
   out.insert(out.end(), rec.begin(), rec.end());
   put_u32(out, static_cast<uint32_t>(best.ghost.size()));
   for (const GhostSample& g : best.ghost)
-    for (float f : {g.x, g.y, g.z, g.yaw}) put_u32(out, std::bit_cast<uint32_t>(f));
+    for (float f : {g.x, g.y, g.z, g.yaw}) put_u32(out, float_bits(f));
   put_u32(out, crc32(out));
   return out;
 }
@@ -89,7 +88,7 @@ std::optional<BestRun> decode_best(std::span<const uint8_t> b) {
   best.ghost.resize(n);
   for (GhostSample& g : best.ghost) {
     for (float* f : {&g.x, &g.y, &g.z, &g.yaw}) {
-      *f = std::bit_cast<float>(get_u32(b, at));
+      *f = bits_float(get_u32(b, at));
       at += 4;
       if (!std::isfinite(*f)) return std::nullopt;
     }

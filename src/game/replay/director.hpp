@@ -95,6 +95,8 @@ class Director {
   // The last run that reached its results (or the replay just watched), for REPLAY.
   const std::optional<BestRun>& last_run() const { return last_; }
   std::function<void(const Recording&)> on_run_finished;
+  // Where the SHARE button sends a finished run (the browser makes a link of it); unset: no button.
+  std::function<void(const Recording&)> share;
   // The run in progress, finished or not (for `--record` when the program ends mid-run).
   std::optional<Recording> unfinished() const;
   void mark(EventKind kind);  // a non-driving press in the run being recorded

@@ -1,7 +1,6 @@
 #include "game/replay/recording.hpp"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -35,8 +34,8 @@ struct Writer {
   void u64(uint64_t v) {
     for (int k = 0; k < 8; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
   }
-  void f32(float f) { u32(std::bit_cast<uint32_t>(f)); }
-  void f64(double d) { u64(std::bit_cast<uint64_t>(d)); }
+  void f32(float f) { u32(float_bits(f)); }
+  void f64(double d) { u64(double_bits(d)); }
   void str(std::string_view s) {
     varint(s.size());
     b.insert(b.end(), s.begin(), s.end());
@@ -102,14 +101,14 @@ struct Reader {
   bool f32(float& f, const char* what) {
     uint32_t u;
     if (!u32(u, what)) return false;
-    f = std::bit_cast<float>(u);
+    f = bits_float(u);
     if (!std::isfinite(f)) return fail(std::string(what) + " is not a number");
     return true;
   }
   bool f64(double& d, const char* what) {
     uint64_t u;
     if (!u64(u, what)) return false;
-    d = std::bit_cast<double>(u);
+    d = bits_double(u);
     if (!std::isfinite(d)) return fail(std::string(what) + " is not a number");
     return true;
   }

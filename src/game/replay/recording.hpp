@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -121,5 +122,27 @@ std::string to_base64url(std::span<const uint8_t> bytes);
 std::optional<std::vector<uint8_t>> from_base64url(std::string_view text);
 
 uint32_t crc32(std::span<const uint8_t> bytes);
+
+// Bit patterns of floats (the web build's standard library has no std::bit_cast).
+inline uint32_t float_bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+inline float bits_float(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+inline uint64_t double_bits(double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  return u;
+}
+inline double bits_double(uint64_t u) {
+  double d;
+  std::memcpy(&d, &u, sizeof d);
+  return d;
+}
 
 }  // namespace replay
