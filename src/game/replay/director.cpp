@@ -335,8 +335,17 @@ void Director::begin_capture(const std::string& scene) {
   }
 }
 
+plat::Object* Director::car() {
+  plat::Object* c = car_.get();
+  if (!c || !c->active_in_hierarchy()) {
+    c = engine_.find_with_tag("CAR");
+    car_ = c;
+  }
+  return c;
+}
+
 void Director::on_step(myscript& ms) {
-  plat::Object* car = engine_.find_with_tag("CAR");
+  plat::Object* car = this->car();
   auto* input = car ? car->get<VehicleStandardInput>() : nullptr;
   if (replay_) {
     Replay& r = *replay_;
@@ -376,7 +385,8 @@ void Director::on_step(myscript& ms) {
 }
 
 void Director::after_tick() {
-  plat::Object* car = engine_.find_with_tag("CAR");
+  if (!capturing_ && !replay_) return;
+  plat::Object* car = this->car();
   auto* lm = car ? car->get<Level_Manager>() : nullptr;
   if (!lm || !lm->run_paid) return;
   auto* in = car->get<VehicleStandardInput>();

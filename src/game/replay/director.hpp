@@ -148,8 +148,11 @@ class Director {
   void sampled();
   void sample_ghost();
 
+  plat::Object* car();  // the car in play, looked up once per scene
+
   plat::Engine& engine_;
   plat::Input& input_;
+  plat::ObjRef car_;
   plat::PrefStore& store_;
   Bests bests_;
   bool capturing_ = false;
