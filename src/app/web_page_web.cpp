@@ -95,7 +95,7 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
     // The "#run=" payload of the last finished run, the replay's state and the last notice shown.
     sharePayload: function() { return Module.ccall('slipangle_test_share_payload', 'string', [], []); },
     replay: function() { return JSON.parse(Module.ccall('slipangle_test_replay', 'string', [], [])); },
-    notice: function() { return Module.slipangleNotice || ''; },
+    notice: function() { return String(Module.slipangleNotice || ""); },
     // The state of each Web Audio context the game plays through ("running", "suspended").
     audio: function() {
       var out = [];
@@ -109,7 +109,7 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
 // The recording a shared link carries after "#run=", or null when the address has none. Longer
 // than any recording can be is refused here, before it is copied.
 EM_JS(char*, slipangle_read_run_fragment, (int max_chars), {
-  var m = /^#run=([^&]*)/.exec(window.location.hash || '');
+  var m = /^#run=([^&]*)/.exec(String(window.location.hash));
   if (!m) return 0;
   var v = m[1].length > max_chars ? '!' : m[1];
   var n = lengthBytesUTF8(v) + 1;

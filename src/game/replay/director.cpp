@@ -471,9 +471,20 @@ void Director::check_replay_end() {
     if (!r.seen) {
       r.divergence = "this replay did not reach its results; its recording says " + totals_text(want);
     } else if (!(*r.seen == want)) {
-      r.divergence = "this replay came out differently from its recording: " + totals_text(*r.seen) + " instead of " +
-                     totals_text(want);
-      if (r.seen->pose != want.pose || r.seen->steps != want.steps) r.divergence += " (the car ended elsewhere)";
+      Totals scores = *r.seen;
+      scores.pose = want.pose;
+      scores.steps = want.steps;
+      if (!(scores == want)) {
+        r.divergence = "this replay came out differently from its recording: " + totals_text(*r.seen) + " instead of " +
+                       totals_text(want);
+      } else {
+        auto at = [](const Pose& p) {
+          return "(" + plat::float_to_text(p.px) + ", " + plat::float_to_text(p.py) + ", " + plat::float_to_text(p.pz) + ")";
+        };
+        r.divergence = "this replay came out differently from its recording: the same scores, but the car ended at " +
+                       at(r.seen->pose) + " instead of " + at(want.pose) + " after " + std::to_string(r.seen->steps) +
+                       " steps instead of " + std::to_string(want.steps);
+      }
     }
   }
   if (!r.divergence.empty()) plat::log_warn("replay: " + r.divergence);
