@@ -26,30 +26,53 @@ void BM_Replay_LevelWithoutRecorder(benchmark::State& state) {
 }
 BENCHMARK(BM_Replay_LevelWithoutRecorder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-replay::Recording recorded_level(std::size_t* bytes = nullptr) {
+replay::Recording recorded_level(std::size_t* bytes = nullptr, double* recorder_s = nullptr, bool free_drive = false) {
   testing_rig::GameRig rig;
   replay::Director director(rig.engine, rig.input, rig.prefs, "");
   rig.engine.provide<replay::Director>(&director);
-  rig.career(4);
+  director.profile = recorder_s != nullptr;
+  if (free_drive) rig.quick(0, true);
+  else rig.career(4);
   rig.load("India");
   content::attach_bot(rig.engine);
   for (int i = 0; i < kFrames; ++i) director.frame(kFrame);
   replay::Recording r = director.last_run() ? director.last_run()->recording : *director.unfinished();
   if (bytes) *bytes = replay::encode(r).size();
+  if (recorder_s) *recorder_s = director.recorder_seconds;
   return r;
 }
 
+// The recorder's own time (its per-step and per-frame work, timed inside the run) against the
+// whole run's: the share of the simulation that recording costs.
 void BM_Replay_LevelWithRecorder(benchmark::State& state) {
   std::size_t bytes = 0;
-  double seconds = 0;
+  double seconds = 0, recorder = 0, total = 0;
   for (auto _ : state) {
-    const replay::Recording r = recorded_level(&bytes);
+    double r_s = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const replay::Recording r = recorded_level(&bytes, &r_s);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    recorder += r_s;
     seconds = static_cast<double>(r.frame_ticks.size()) / 60.0;
     benchmark::DoNotOptimize(r.controls.size());
   }
   state.counters["recording_bytes"] = static_cast<double>(bytes);
   state.counters["recorded_s"] = seconds;
+  state.counters["recorder_share_pct"] = 100.0 * recorder / std::max(total, 1e-9);
 }
+
+// Three minutes of free driving (no finish ends it): the size of a three-minute recording.
+void BM_Replay_ThreeMinutesOfFreeDriving(benchmark::State& state) {
+  std::size_t bytes = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const replay::Recording r = recorded_level(&bytes, nullptr, true);
+    seconds = static_cast<double>(r.frame_ticks.size()) / 60.0;
+  }
+  state.counters["recording_bytes"] = static_cast<double>(bytes);
+  state.counters["recorded_s"] = seconds;
+}
+BENCHMARK(BM_Replay_ThreeMinutesOfFreeDriving)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Replay_LevelWithRecorder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Replay_EncodeAndDecode(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "game/replay/director.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,22 @@
 namespace replay {
 
 namespace {
+
+// Adds the time of its scope to `total` when `on`.
+class ScopeTimer {
+ public:
+  ScopeTimer(bool on, double& total) : on_(on), total_(total) {
+    if (on_) t0_ = std::chrono::steady_clock::now();
+  }
+  ~ScopeTimer() {
+    if (on_) total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0_).count();
+  }
+
+ private:
+  bool on_;
+  double& total_;
+  std::chrono::steady_clock::time_point t0_;
+};
 
 constexpr char kBestMagic[4] = {'S', 'L', 'P', 'G'};
 constexpr std::size_t kMaxGhost = kMaxSteps / kGhostStride + 1;
@@ -193,11 +210,13 @@ void Director::frame(float real_dt) {
   if (!replay_) {
     float dt = real_dt;
     if (capturing_) {
+      ScopeTimer timer(profile, recorder_seconds);
       const uint16_t t = seconds_to_ticks(real_dt);
       dt = ticks_to_seconds(t);
       capture_.frame_ticks.push_back(t);
     }
     engine_.tick(dt);
+    ScopeTimer timer(profile && capturing_, recorder_seconds);
     after_tick();
     return;
   }
@@ -340,13 +359,16 @@ plat::Object* Director::car() {
   if (!c || !c->active_in_hierarchy()) {
     c = engine_.find_with_tag("CAR");
     car_ = c;
+    // Looked up with the car: both live exactly as long as it does.
+    car_input_ = c ? c->get<VehicleStandardInput>() : nullptr;
+    car_results_ = c ? c->get<Level_Manager>() : nullptr;
   }
   return c;
 }
 
 void Director::on_step(myscript& ms) {
   plat::Object* car = this->car();
-  auto* input = car ? car->get<VehicleStandardInput>() : nullptr;
+  auto* input = car ? car_input_ : nullptr;
   if (replay_) {
     Replay& r = *replay_;
     const uint8_t bits = r.step < r.rec.controls.size() ? r.rec.controls[r.step] : 0;
@@ -365,6 +387,7 @@ void Director::on_step(myscript& ms) {
     return;
   }
   if (!capturing_) return;
+  ScopeTimer timer(profile, recorder_seconds);
   uint8_t bits = 0;
   if (ms.Down_Accel) bits |= kSteerPositive;
   if (ms.Up_Accel) bits |= kSteerNegative;
@@ -387,9 +410,9 @@ void Director::on_step(myscript& ms) {
 void Director::after_tick() {
   if (!capturing_ && !replay_) return;
   plat::Object* car = this->car();
-  auto* lm = car ? car->get<Level_Manager>() : nullptr;
+  auto* lm = car ? car_results_ : nullptr;
   if (!lm || !lm->run_paid) return;
-  auto* in = car->get<VehicleStandardInput>();
+  auto* in = car_input_;
   Totals t;
   t.completed = lm->run_completed;
   t.drift = in ? in->_totaldriftscore : 0;

@@ -30,6 +30,8 @@
 #include "game/replay/recording.hpp"
 
 class myscript;
+class VehicleStandardInput;
+class Level_Manager;
 
 namespace plat {
 class Input;
@@ -101,6 +103,10 @@ class Director {
   std::optional<Recording> unfinished() const;
   void mark(EventKind kind);  // a non-driving press in the run being recorded
   void mark_camera() { camera_pressed_ = true; }
+  // When set, the time spent recording (the per-step control byte, the per-frame bookkeeping)
+  // adds up in recorder_seconds, for the benchmark that holds it against the simulation's.
+  bool profile = false;
+  double recorder_seconds = 0;
 
   // --- bests and ghosts --------------------------------------------------------------------
   Bests& bests() { return bests_; }
@@ -153,6 +159,8 @@ class Director {
   plat::Engine& engine_;
   plat::Input& input_;
   plat::ObjRef car_;
+  VehicleStandardInput* car_input_ = nullptr;  // components of car_, valid while it is
+  Level_Manager* car_results_ = nullptr;
   plat::PrefStore& store_;
   Bests bests_;
   bool capturing_ = false;
