@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/bot/bot.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/driving/links.hpp"
 #include "game/replay/director.hpp"
@@ -169,6 +170,38 @@ void ReplayPanel::update() {
     set_text(status.get(), d->paused ? "REPLAY  -  PAUSED" : "REPLAY");
     set_text(detail.get(), "");
   }
+}
+
+void ReplayPanel::late_update() {
+  auto* d = director_of(engine());
+  if (!d || !d->replaying() || d->camera == replay::ReplayCamera::chase) return;
+  plat::Object* cam = engine().find_with_tag("MainCamera");
+  plat::Object* car = engine().find_with_tag("CAR");
+  if (!cam || !car) return;
+  const plat::Vec3 p = car->position();
+  plat::Vec3 eye;
+  if (d->camera == replay::ReplayCamera::orbit) {
+    // A slow turn around the car: a quarter turn every ten seconds of the run.
+    orbit_ += 9.0f * engine().time().delta_time;
+    const float a = orbit_ * plat::kDeg2Rad;
+    eye = p + plat::Vec3{std::sin(a) * 9.0f, 3.2f, std::cos(a) * 9.0f};
+  } else {
+    // Posts beside the road every 70 m of the course; the car is watched from the nearest one.
+    auto* info = engine().find_component<CourseInfo>();
+    if (!info || !info->path) return;
+    const TrackPath& path = *info->path;
+    const float spacing = 70.0f;
+    const float s = path.nearest(p);
+    const float post = std::round(s / spacing) * spacing;
+    const float half = info->def ? info->def->width * 0.5f : 7.0f;
+    const float side = static_cast<int>(post / spacing) % 2 ? 1.0f : -1.0f;
+    eye = path.position(post) + path.right(post) * (side * (half + 2.5f)) + plat::Vec3{0, 3.0f, 0};
+  }
+  cam->set_position(eye);
+  const plat::Vec3 to = p - eye;
+  const float yaw = std::atan2(to.x, to.z) * plat::kRad2Deg;
+  const float pitch = -std::atan2(to.y, std::sqrt(to.x * to.x + to.z * to.z)) * plat::kRad2Deg;
+  cam->set_rotation(plat::Quat::euler(pitch, yaw, 0));
 }
 
 void build_replay_ui(plat::Engine& e, const Hud& hud, std::function<void(plat::Object&, int)> dress_ghost) {

@@ -34,9 +34,12 @@ class ReplayPanel : public plat::Component {
   plat::ObjRef best, best_value;               // the "BEST" marker
 
   void update() override;
+  // Trackside and orbit cameras, after the follow camera has moved.
+  void late_update() override;
 
  private:
   bool shown_ = false;
+  float orbit_ = 0;  // degrees
 };
 
 // A career tile's best points ("" for a level without a kept best).

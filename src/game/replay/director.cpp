@@ -259,7 +259,6 @@ void Director::frame(float real_dt) {
     }
     if (!ticked) input_.begin_frame();
   }
-  place_camera();
 }
 
 void Director::replay_tick() {
@@ -563,28 +562,6 @@ void Director::seek(float fraction) {
   if (!replay_) return;
   const float f = std::clamp(fraction, 0.0f, 1.0f);
   replay_->seek_to = static_cast<std::size_t>(std::lround(f * static_cast<float>(replay_->rec.frame_ticks.size())));
-}
-
-void Director::place_camera() {
-  if (!replay_ || camera == ReplayCamera::chase) return;
-  plat::Object* cam = engine_.find_with_tag("MainCamera");
-  plat::Object* car = engine_.find_with_tag("CAR");
-  if (!cam || !car) return;
-  const plat::Vec3 p = car->position();
-  plat::Vec3 eye;
-  if (camera == ReplayCamera::orbit) {
-    replay_->orbit += 0.15f * (1.0f / 60.0f);
-    eye = p + plat::Vec3{std::sin(replay_->orbit) * 9.0f, 3.5f, std::cos(replay_->orbit) * 9.0f};
-  } else {
-    // Trackside: a fixed post every 60 m along the car's way, a little off the road.
-    const float gx = std::round(p.x / 60.0f) * 60.0f, gz = std::round(p.z / 60.0f) * 60.0f;
-    eye = {gx + 6.0f, p.y + 4.0f, gz + 6.0f};
-  }
-  cam->set_position(eye);
-  const plat::Vec3 d = p - eye;
-  const float yaw = std::atan2(d.x, d.z) * 57.29578f;
-  const float pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * 57.29578f;
-  cam->set_rotation(plat::Quat::euler(pitch, yaw, 0));
 }
 
 }  // namespace replay

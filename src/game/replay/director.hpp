@@ -132,14 +132,11 @@ class Director {
   float speed = 1.0f;           // 0.25, 1 or 4
   bool lockstep = false;        // one recorded frame per displayed frame (headless runs)
   bool paused = false;
-  ReplayCamera camera = ReplayCamera::chase;
+  ReplayCamera camera = ReplayCamera::chase;  // the scene places it (chase: its follow camera)
   // 0..1 of the recorded frames played.
   float progress() const;
   void seek(float fraction);
   const Recording* replay_recording() const;
-  // The camera the replay shows, placed after the frame (trackside and orbit); chase leaves the
-  // scene's own follow camera alone.
-  void place_camera();
 
  private:
   struct Replay;

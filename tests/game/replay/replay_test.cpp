@@ -118,3 +118,46 @@ TEST(Replay, AWatchedReplayLeavesThePlayersStoreAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pause, slow motion and 4x only change how many recorded frames a displayed frame runs; a scrub
+// back starts the run again from its recording and still comes out the same.
+TEST(Replay, PauseSpeedsAndScrubbingBackKeepTheRunAsRecorded) {
+  const RecordedRun run = record(2, 1);
+  ASSERT_TRUE(run.recording.totals.has_value());
+  GameRig rig;
+  replay::Director director(rig.engine, rig.input, rig.prefs, "");
+  rig.engine.provide<replay::Director>(&director);
+  ASSERT_TRUE(director.start_replay(run.recording, false));
+  director.frame(1.0f / 60.0f);  // loads the scene, plays the first frame
+  const float total = static_cast<float>(run.recording.frame_ticks.size());
+  auto played = [&] { return director.progress() * total; };
+
+  const float at = played();
+  director.paused = true;
+  for (int i = 0; i < 30; ++i) director.frame(1.0f / 60.0f);
+  EXPECT_EQ(played(), at) << "paused: no recorded frame runs";
+  director.paused = false;
+  director.speed = 4.0f;
+  for (int i = 0; i < 30; ++i) director.frame(1.0f / 60.0f);
+  EXPECT_NEAR(played() - at, 120.0f, 1.0f) << "4x: four recorded frames a displayed frame";
+  director.speed = 0.25f;
+  const float slow = played();
+  for (int i = 0; i < 40; ++i) director.frame(1.0f / 60.0f);
+  EXPECT_NEAR(played() - slow, 10.0f, 1.0f);
+
+  director.speed = 4.0f;
+  director.seek(0.6f);
+  for (int i = 0; i < 400 && played() < 0.6f * total - 1; ++i) director.frame(1.0f / 60.0f);
+  EXPECT_NEAR(director.progress(), 0.6f, 0.01f);
+  director.seek(0.2f);  // back: the scene loads again and runs forward to the point
+  for (int i = 0; i < 400 && std::abs(director.progress() - 0.2f) > 0.005f; ++i) director.frame(1.0f / 60.0f);
+  EXPECT_NEAR(director.progress(), 0.2f, 0.01f);
+  director.seek(1.0f);
+  for (int i = 0; i < 400 && !director.replay_done(); ++i) director.frame(1.0f / 60.0f);
+  ASSERT_TRUE(director.replay_done());
+  EXPECT_TRUE(director.replay_matched()) << director.divergence();
+}
+
+}  // namespace
