@@ -8,6 +8,7 @@
 
 #include "content/scenes/desktop_controls.hpp"
 #include "content/scenes/scenes.hpp"
+#include "game/driving/telemetry.hpp"
 #include "game/rewards/ads.hpp"
 #include "app/automation.hpp"
 #include "app/windowed.hpp"
@@ -28,6 +29,7 @@ void print_error(const std::string& msg) { std::fprintf(stderr, "slipangle: %s\n
 
 App::App(AppOptions options) : options_(std::move(options)) {}
 App::~App() {
+  if (engine_) engine_->provide<driving::DriveTelemetry>(nullptr);
   // The physics world and the widget router refer to the engine: they go first. The world lets
   // go of its colliders, so the engine's teardown no longer reaches into it.
   physics_.reset();
@@ -52,6 +54,15 @@ int App::start() {
     commands = std::move(parsed.commands);
   }
 
+  if (!options_.telemetry_path.empty()) {
+    telemetry_ = std::make_unique<driving::TelemetryCsv>();
+    std::string error;
+    if (!telemetry_->open(options_.telemetry_path, error)) {
+      print_error(error);
+      return 2;
+    }
+  }
+
   engine_ = std::make_unique<Engine>();
   physics_ = std::make_unique<PhysicsWorld>(engine_.get());
   input_ = std::make_unique<Input>();
@@ -66,6 +77,7 @@ int App::start() {
   if (options_.headless) opener_ = std::make_unique<RecordingAddressOpener>();
   else opener_ = std::make_unique<SystemAddressOpener>();
   engine_->provide<AddressOpener>(opener_.get());
+  if (telemetry_) engine_->provide<driving::DriveTelemetry>(telemetry_.get());
   engine_->time().fixed_delta_time = static_cast<float>(1.0 / options_.fixed_step_hz);
 
   content::register_all_scenes(*engine_);
@@ -119,6 +131,7 @@ bool App::frame(float real_dt) {
 int App::finish() {
   if (!started_) return exit_code_;
   prefs_->save();
+  if (telemetry_) telemetry_->close();
   if (options_.dump_prefs) std::cout << prefs_->to_json_line() << std::endl;
   return exit_code_;
 }

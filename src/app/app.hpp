@@ -21,6 +21,11 @@ class ScriptRunner;
 class PhysicsWorld;
 namespace ui { class UiSystem; }
 class AddressOpener;
+}  // namespace plat
+namespace driving {
+class TelemetryCsv;
+}  // namespace driving
+namespace plat {
 struct Screen;
 
 class App {
@@ -53,6 +58,7 @@ class App {
   std::unique_ptr<ScriptRunner> script_;
   // Declared after the engine so it goes first: the world must not outlive the engine.
   std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<driving::TelemetryCsv> telemetry_;
   int exit_code_ = 0;
   bool started_ = false;
 };

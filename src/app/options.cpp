@@ -45,6 +45,7 @@ std::string usage_text() {
          "  --script FILE         automation commands, one JSON object per line\n"
          "  --dump-prefs          print every key as one JSON object on exit\n"
          "  --fixed-step HZ       physics steps per second (default 60)\n"
+         "  --telemetry FILE      write the car in play's physics steps as CSV (plot: scripts/plot_telemetry.py)\n"
          "  --screenshot FILE     write a PNG of the last frame (with --frames)\n"
          "  --help                this text\n"
          "  --version             the version\n";
@@ -109,6 +110,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
       o.screenshot_path = v;
+    } else if (a == "--telemetry") {
+      if (!value(v) || v.empty()) return fail("--telemetry needs a file name");
+      o.telemetry_path = v;
     } else if (a == "--fixed-step") {
       double d;
       if (!value(v) || !parse_double(v, d) || d < 1 || d > 1000) return fail("--fixed-step needs a rate in Hz (1..1000)");

@@ -26,6 +26,7 @@ struct AppOptions {
   std::optional<long> frames;          // frames to run, then save and exit
   std::string script_path;
   std::string screenshot_path;         // PNG of the last frame (windowed builds)
+  std::string telemetry_path;          // CSV of the car in play, a row per physics step
   double fixed_step_hz = 60.0;
   double frame_hz = 60.0;              // headless frame rate (fixed frame time)
 };
