@@ -68,21 +68,28 @@ inline DriftFeel measure_drift_feel(const std::vector<driving::TelemetrySample>&
     // Rolling backwards (backing away from a wall) is a manoeuvre, not a drift: it never counts
     // as sliding.
     if (x.scoring && !reversing) f.max_held_slip = std::max(f.max_held_slip, slip);
-    // A centring: the steering comes back to 0 with the car sideways, and stays there.
-    if (i == 0 || x.steer != 0 || s[i - 1].steer == 0 || slip < DriftFeel::kSlideDeg) continue;
-    if (i + static_cast<std::size_t>(window) >= s.size()) continue;
-    bool stays = true;
-    for (int k = 0; k <= window && stays; ++k) stays = s[i + static_cast<std::size_t>(k)].steer == 0;
-    if (!stays) continue;
-    ++f.centrings;
+    // A centring: the steering comes back to 0 with the car sideways. It is judged until the
+    // steering is pressed again or the recovery time is up; pressed again before either the car
+    // straightened or the time ran out, it says nothing.
+    if (i == 0 || x.steer != 0 || s[i - 1].steer == 0 || slip < DriftFeel::kSlideDeg || reversing) continue;
     const float side = x.slip_deg > 0 ? 1.0f : -1.0f;
-    int k = 0;
-    while (k <= window && std::fabs(s[i + static_cast<std::size_t>(k)].slip_deg) >= DriftFeel::kStraightDeg) ++k;
-    const float t = static_cast<float>(k) * dt;
-    if (k > window) ++f.slow_recoveries;
-    f.worst_recovery = std::max(f.worst_recovery, t);
-    for (int j = 0; j <= window; ++j)
-      f.worst_swing = std::max(f.worst_swing, -side * s[i + static_cast<std::size_t>(j)].slip_deg);
+    int k = 0, straight_at = -1;
+    float swing = 0;
+    for (; k <= window && i + static_cast<std::size_t>(k) < s.size(); ++k) {
+      const auto& y = s[i + static_cast<std::size_t>(k)];
+      if (y.steer != 0) break;
+      if (straight_at < 0 && std::fabs(y.slip_deg) < DriftFeel::kStraightDeg) straight_at = k;
+      swing = std::max(swing, -side * y.slip_deg);
+    }
+    if (straight_at < 0 && k <= window) continue;  // pressed again (or the run ended) first
+    ++f.centrings;
+    f.worst_swing = std::max(f.worst_swing, swing);
+    if (straight_at < 0) {
+      ++f.slow_recoveries;
+      f.worst_recovery = std::max(f.worst_recovery, DriftFeel::kRecoverSeconds);
+    } else {
+      f.worst_recovery = std::max(f.worst_recovery, static_cast<float>(straight_at) * dt);
+    }
   }
   return f;
 }
