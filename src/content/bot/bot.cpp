@@ -120,6 +120,7 @@ void DrivingBot::fixed_update() {
   float k = 0;
   for (float d = 0; d <= 12.0f; d += 2.0f) k += path_->curvature(s_ + lead + d) / 7.0f;
   const float along = dot(fwd.normalized(), path_->tangent(s_));
+  drift_time_ = input->added ? drift_time_ + dt : 0.0f;
   int steer = steer_;
   if (along < -0.2f) {
     // Going the wrong way round (after a spin): turn hard toward the course direction.
@@ -131,8 +132,13 @@ void DrivingBot::fixed_update() {
     centred_ += dt;
     const bool banked = centred_ > 0.8f;
     nudging_ = false;
+    flick_ = 0;
     if (std::fabs(k) > kCorner && aim * k > 0 && (banked || std::fabs(aim) > kUrgent)) {
       steer = k > 0 ? 1 : -1;
+    } else if (input->added && drift_time_ < kLinkSeconds && centred_ > 0.45f) {
+      // Linking: a flick toward the road before the drift would bank keeps it going.
+      steer = aim > 0 ? 1 : -1;
+      flick_ = kFlickSeconds;
     } else if (std::fabs(aim) > kUrgent) {
       steer = aim > 0 ? 1 : -1;
     } else if (std::fabs(aim) > kNudge) {
@@ -152,6 +158,10 @@ void DrivingBot::fixed_update() {
     const plat::Vec3 t = path_->tangent(s_);
     const float turned = std::atan2(cross(t, dir).y, dot(t, dir)) * plat::kRad2Deg * static_cast<float>(steer_);
     if ((corner_left && towards < kRelease) || towards < -kOvershoot || turned > kOverturn) steer = 0;
+    if (flick_ > 0) {
+      flick_ -= dt;
+      if (flick_ <= 0) steer = 0;
+    }
     centred_ = 0;
   }
   press_steer(steer);

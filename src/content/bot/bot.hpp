@@ -59,6 +59,9 @@ class DrivingBot : public plat::Component {
   float centred_ = 10;  // s the steering has been off full lock
   bool nudging_ = false; // small corrections by short taps
   int nudge_ = 0;        // steps left of the current tap cycle
+  float drift_time_ = 0; // s the drift in progress has been open
+  float flick_ = 0;      // s left of a linking flick
+  static constexpr float kLinkSeconds = 12.0f, kFlickSeconds = 0.3f;
 };
 
 // Adds the bot to the current scene when it is a gameplay scene. True when added.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 #include "content/bot/bot.hpp"
 #include "engine/physics/physics.hpp"
@@ -122,12 +123,9 @@ std::vector<Archetype> archetypes() {
   return out;
 }
 
-// A debug build runs the car about ten times slower: it drives a shorter stint.
-#ifdef NDEBUG
+// A minute of driving after the standing start: the lap's first corners alone say too little.
 constexpr float kStint = 60.0f;
-#else
-constexpr float kStint = 25.0f;
-#endif
+constexpr float kWarmUp = 8.0f;
 
 testing_rig::DriftFeel drive_stint(const char* scene, int car) {
   testing_rig::GameRig rig;
@@ -139,7 +137,8 @@ testing_rig::DriftFeel drive_stint(const char* scene, int car) {
   rig.engine.provide<driving::DriveTelemetry>(&log);
   EXPECT_TRUE(rig.load(scene));
   rig.engine.create("Thumb").add<ThumbDriver>();
-  rig.seconds(kStint + 3.0f);
+  const char* stint = std::getenv("SLIPANGLE_FEEL_SECONDS");  // a longer or shorter look by hand
+  rig.seconds((stint ? static_cast<float>(std::atof(stint)) : kStint) + 3.0f);
   // SLIPANGLE_FEEL_CSV=DIR keeps each run's telemetry for a look (scripts/plot_telemetry.py).
   if (const char* dir = std::getenv("SLIPANGLE_FEEL_CSV")) {
     driving::TelemetryCsv csv;
@@ -147,25 +146,30 @@ testing_rig::DriftFeel drive_stint(const char* scene, int car) {
     if (csv.open(std::string(dir) + "/" + scene + "_" + std::to_string(car) + ".csv", error))
       for (const auto& x : log.samples) csv.record(x);
   }
-  return testing_rig::measure_drift_feel(log.samples, rig.engine.time().fixed_delta_time);
+  // The standing start is not drifting yet: the figures count from kWarmUp seconds after "Go".
+  const float dt = rig.engine.time().fixed_delta_time;
+  const auto skip = std::min(log.samples.size(), static_cast<std::size_t>(kWarmUp / dt));
+  return testing_rig::measure_drift_feel({log.samples.begin() + static_cast<std::ptrdiff_t>(skip), log.samples.end()}, dt);
 }
 
-class DriftFeelOn : public ::testing::TestWithParam<const char*> {};
+// One cell a test, so the suite spreads them over the machine's cores.
+class DriftFeelOf : public ::testing::TestWithParam<std::tuple<const char*, Archetype>> {};
 
-TEST_P(DriftFeelOn, EveryArchetypeSlidesWhileTheScoreRunsHoldsAndStraightens) {
-  const char* scene = GetParam();
-  for (const Archetype& a : archetypes()) {
-    SCOPED_TRACE(a.name);
-    const testing_rig::DriftFeel f = drive_stint(scene, a.car);
-    std::printf("[feel] %-8s %-9s %s, %d scoring steps\n", scene, a.name.c_str(), f.row().c_str(), f.scoring_steps);
-    EXPECT_GT(f.scoring_steps, 120) << "the thumb drifts";
-    EXPECT_GE(f.sliding_share(), 0.70f);
-    EXPECT_LT(f.max_held_slip, testing_rig::DriftFeel::kSpinDeg);
-    EXPECT_EQ(f.slow_recoveries, 0) << "worst " << f.worst_recovery << " s";
-  }
+TEST_P(DriftFeelOf, SlidesWhileTheScoreRunsHoldsAndStraightens) {
+  const char* scene = std::get<0>(GetParam());
+  const Archetype& a = std::get<1>(GetParam());
+  const testing_rig::DriftFeel f = drive_stint(scene, a.car);
+  std::printf("[feel] %-8s %-9s %s, %d scoring steps\n", scene, a.name.c_str(), f.row().c_str(), f.scoring_steps);
+  EXPECT_GT(f.scoring_steps, 120) << "the thumb drifts";
+  EXPECT_GE(f.sliding_share(), 0.70f) << "sideways while the drift score runs";
+  EXPECT_LT(f.max_held_slip, testing_rig::DriftFeel::kSpinDeg) << "a held drift never spins";
+  EXPECT_EQ(f.slow_recoveries, 0) << "centred, straight within 1.5 s; worst " << f.worst_recovery << " s";
 }
 
-INSTANTIATE_TEST_SUITE_P(Locations, DriftFeelOn, ::testing::ValuesIn(missions::kLocations),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Cells, DriftFeelOf,
+                         ::testing::Combine(::testing::ValuesIn(missions::kLocations), ::testing::ValuesIn(archetypes())),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
