@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <tuple>
 
 #include "content/bot/bot.hpp"
@@ -109,6 +110,8 @@ struct Archetype {
   std::string name;
   int car = 0;  // the first car of the archetype in the showroom
 };
+
+void PrintTo(const Archetype& a, std::ostream* os) { *os << a.name; }
 
 std::vector<Archetype> archetypes() {
   auto r = plat::load_car_catalogue();
