@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/log.hpp"
+
 namespace plat {
 
 struct PrefAssignment {
@@ -28,7 +30,8 @@ struct AppOptions {
   std::string screenshot_path;         // PNG of the last frame (windowed builds)
   std::string telemetry_path;          // CSV of the car in play, a row per physics step
   double fixed_step_hz = 60.0;
-  double frame_hz = 60.0;              // headless frame rate (fixed frame time)
+  double frame_hz = 60.0;
+  LogLevel log_level = LogLevel::warning;  // least level printed; every line is logged anyway              // headless frame rate (fixed frame time)
 };
 
 struct ParseResult {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/elementary.hpp"
 #include "game/driving/links.hpp"
 #include "game/driving/myscript.hpp"
 #include "game/driving/vehicle_input.hpp"
@@ -111,7 +112,7 @@ void DrivingBot::fixed_update() {
   if (std::fabs(ka) > 0.008f) lateral = std::clamp(ka / 0.03f, -1.0f, 1.0f) * inside * 0.6f;  // + right
   plat::Vec3 to = path_->position(sa) + path_->right(sa) * lateral - pos;
   to.y = 0;
-  const float aim = std::atan2(cross(dir, to).y, dot(dir, to)) * plat::kRad2Deg;  // + aim to the right
+  const float aim = plat::atan2(cross(dir, to).y, dot(dir, to)) * plat::kRad2Deg;  // + aim to the right
 
   // Through a corner the steering is held at full lock on the corner's side, with the accelerator
   // down, and the car's own helps hold the drift; it is let go once the car heads down the road.
@@ -156,7 +157,7 @@ void DrivingBot::fixed_update() {
     const float towards = aim * static_cast<float>(steer_);
     // The path turned further than the road does (a slow car circling): let go.
     const plat::Vec3 t = path_->tangent(s_);
-    const float turned = std::atan2(cross(t, dir).y, dot(t, dir)) * plat::kRad2Deg * static_cast<float>(steer_);
+    const float turned = plat::atan2(cross(t, dir).y, dot(t, dir)) * plat::kRad2Deg * static_cast<float>(steer_);
     if ((corner_left && towards < kRelease) || towards < -kOvershoot || turned > kOverturn) steer = 0;
     if (flick_ > 0) {
       flick_ -= dt;

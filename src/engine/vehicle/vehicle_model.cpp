@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/core/log.hpp"
+#include "engine/math/elementary.hpp"
 
 namespace plat {
 
@@ -167,7 +168,7 @@ void VehicleModel::update_steering(float dt, float forward_speed, float lateral_
     limit = std::max(limit, std::min(std::max(st.max_angle, st.countersteer_max_angle), std::fabs(body_slip_) + st.countersteer_margin));
   // Counter-steer help (drift settings). The front axle's own direction of travel, + right.
   const float front_arm = settings.front.z - settings.body.center_of_mass.z;
-  const float front_travel = moving ? std::atan2(lateral_speed + yaw_rate * front_arm, std::max(0.5f, std::fabs(forward_speed))) * kRad2Deg : 0.0f;
+  const float front_travel = moving ? plat::atan2(lateral_speed + yaw_rate * front_arm, std::max(0.5f, std::fabs(forward_speed))) * kRad2Deg : 0.0f;
   const float share = std::clamp(d.countersteer * std::clamp(countersteer_help, 0.0f, 1.5f), 0.0f, 1.0f) * help_fade_;
   const float player = input * limit;
   float wanted = player;
@@ -199,9 +200,9 @@ void VehicleModel::update_steering(float dt, float forward_speed, float lateral_
     const float a = std::fabs(steer_angle_) * kDeg2Rad;
     if (a > 1e-3f && settings.steering.ackermann > 0) {
       const float track = (i < 2 ? settings.front.track : settings.rear.track);
-      const float radius = wheelbase / std::tan(a);
+      const float radius = wheelbase / plat::tan(a);
       const bool inner = (steer_angle_ > 0) == (w.anchor.x > 0);
-      const float full = std::atan(wheelbase / std::max(0.1f, radius + (inner ? -0.5f : 0.5f) * track)) * kRad2Deg;
+      const float full = plat::atan(wheelbase / std::max(0.1f, radius + (inner ? -0.5f : 0.5f) * track)) * kRad2Deg;
       angle = sign_of(steer_angle_) * lerp(std::fabs(steer_angle_), full, settings.steering.ackermann);
     }
     w.steer_angle = angle;
@@ -288,7 +289,7 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
   const float lateral_speed = dot(v, right);
   {
     const Vec3 vh = v - up * dot(v, up);
-    body_slip_ = vh.length() > 2.0f ? std::atan2(lateral_speed, forward_speed_) * kRad2Deg : 0.0f;
+    body_slip_ = vh.length() > 2.0f ? plat::atan2(lateral_speed, forward_speed_) * kRad2Deg : 0.0f;
   }
   const float mass = settings.body.mass;
 
@@ -377,7 +378,7 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
 
     // Contact frame: the wheel's heading laid on the ground.
     const float steer = w.steer_angle * kDeg2Rad;
-    const Vec3 heading = q * Vec3{std::sin(steer), 0, std::cos(steer)};
+    const Vec3 heading = q * Vec3{plat::sin(steer), 0, plat::cos(steer)};
     Vec3 fwd_c = (heading - n * dot(heading, n)).normalized();
     if (fwd_c.length_sq() < 0.5f) fwd_c = fwd;
     const Vec3 side_c = cross(n, fwd_c);
@@ -386,7 +387,7 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
     const float vy = dot(vc, side_c);
 
     // Slips. The lateral one builds up over the relaxation length.
-    const float alpha = std::atan2(vy, std::max(std::fabs(vx), kLatSlipFloor));
+    const float alpha = plat::atan2(vy, std::max(std::fabs(vx), kLatSlipFloor));
     const float relax = clamp01(std::max(std::fabs(vx), kRelaxSpeedFloor) * dt / std::max(0.01f, a.tyre.relaxation_length));
     w.relaxed_slip_angle += (alpha - w.relaxed_slip_angle) * relax;
     const float slip_speed = omega * radius - vx;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "content/data/game_data.hpp"
 #include "game/driving/telemetry.hpp"
 #include "game/missions/driftchecker.hpp"
 #include "game/missions/mission_table.hpp"
@@ -27,7 +28,7 @@ CareerRun drive_career_level(int level) {
   rig.prefs.set_int("HighestLevel", level);
   driving::TelemetryLog log;
   rig.engine.provide<driving::DriveTelemetry>(&log);
-  const auto& table = missions::mission_table();
+  const auto& table = content::shipped_game_data().missions;
   EXPECT_TRUE(rig.load(table.scene_name[static_cast<std::size_t>(level)]));
   EXPECT_TRUE(content::attach_bot(rig.engine));
   const auto& rec = table.records[static_cast<std::size_t>(level)];
@@ -47,7 +48,7 @@ class BotCareerIn : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BotCareerIn, EveryLevelFinishedInTimeWithoutASpin) {
   const std::string scene = GetParam();
-  const auto& table = missions::mission_table();
+  const auto& table = content::shipped_game_data().missions;
   testing_rig::DriftFeel all;
   int levels = 0;
   for (std::size_t level = 0; level < table.career_levels(); ++level) {

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "content/bot/bot.hpp"
+#include "engine/math/elementary.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/vehicle/car_settings.hpp"
 #include "engine/vehicle/vehicle.hpp"
@@ -70,7 +71,7 @@ class ThumbDriver : public plat::Component {
     auto angle_to = [&](float ahead) {
       plat::Vec3 to = path_->position(s_ + ahead) - pos;
       to.y = 0;
-      return std::atan2(cross(dir, to).y, dot(dir, to)) * plat::kRad2Deg;  // + to the right
+      return plat::atan2(cross(dir, to).y, dot(dir, to)) * plat::kRad2Deg;  // + to the right
     };
     // The corner coming up: mean curvature a little ahead (+ turning right).
     const float lead = std::clamp(0.4f * speed, 4.0f, 14.0f);
