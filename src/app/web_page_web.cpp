@@ -12,6 +12,7 @@
 #include "app/web_page.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/input/haptics.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/automation.hpp"
@@ -225,8 +226,23 @@ void recover_store(const std::string& store_path) {
   else log_error("store: could not write " + store_path + " from the page's copy");
 }
 
+// Phones that can vibrate do, through the page; the rest (and desktop browsers) ignore it.
+class PageHaptics final : public Haptics {
+ public:
+  void vibrate(int ms) override {
+    EM_ASM(
+        {
+          Module.slipangleVibrations = (Module.slipangleVibrations || 0) + 1;
+          if (navigator.vibrate) navigator.vibrate($0);
+        },
+        ms);
+  }
+};
+
 void attach_page(App& app, const std::string& store_path) {
   g_page.app = &app;
+  static PageHaptics haptics;
+  app.engine().provide<Haptics>(&haptics);
   // Writes reach IndexedDB within a second (the store's own default suits a desktop disk).
   app.prefs().set_flush_interval(0.5);
   slipangle_page_install(store_path.c_str());
