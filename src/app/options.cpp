@@ -114,15 +114,15 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
       o.screenshot_path = v;
+    } else if (a == "--telemetry") {
+      if (!value(v) || v.empty()) return fail("--telemetry needs a file name");
+      o.telemetry_path = v;
     } else if (a == "--record") {
       if (!value(v) || v.empty()) return fail("--record needs a file name");
       o.record_path = v;
     } else if (a == "--replay") {
       if (!value(v) || v.empty()) return fail("--replay needs a file name");
       o.replay_path = v;
-    } else if (a == "--telemetry") {
-      if (!value(v) || v.empty()) return fail("--telemetry needs a file name");
-      o.telemetry_path = v;
     } else if (a == "--log-level") {
       if (!value(v) || !parse_log_level(v, o.log_level)) return fail("--log-level needs debug, info, warning or error");
     } else if (a == "--fixed-step") {

@@ -93,6 +93,8 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
     frames: function() { return Module.slipangleFrames || 0; },
     hidden: function() { return !!Module.slipanglePageHidden; },
     storeSyncs: function() { return Module.slipangleStoreSyncs || 0; },
+    // How many buzzes the game asked the phone for (a drift banked or lost).
+    vibrations: function() { return Module.slipangleVibrations || 0; },
     // The "#run=" payload of the last finished run, the replay's state and the last notice shown.
     sharePayload: function() { return Module.ccall('slipangle_test_share_payload', 'string', [], []); },
     replay: function() { return JSON.parse(Module.ccall('slipangle_test_replay', 'string', [], [])); },
