@@ -209,6 +209,11 @@ void Director::mark(EventKind kind) {
 void Director::frame(float real_dt) {
   if (!replay_) {
     float dt = real_dt;
+    if (capturing_ && (capture_.frame_ticks.size() >= kMaxFrames || capture_.controls.size() + 64 >= kMaxSteps)) {
+      // Longer than any recording may be (a free drive left running): what is kept stays playable.
+      plat::log_info("replay: the run is too long to record further; its first hour is kept");
+      capturing_ = false;
+    }
     if (capturing_) {
       ScopeTimer timer(profile, recorder_seconds);
       const uint16_t t = seconds_to_ticks(real_dt);
@@ -526,8 +531,14 @@ void Director::check_replay_end() {
       const int32_t v = r.sandbox->get_int(k);
       const int32_t was = before && std::holds_alternative<int32_t>(before->value) ? std::get<int32_t>(before->value) : 0;
       if (before && std::holds_alternative<int32_t>(before->value) && was == v) continue;
-      if (k == progress::TCoins || k == progress::TotalGold) store_.set_int(k, store_.get_int(k) + (v - was));
-      else store_.set_int(k, v);
+      // Counters take what the run added, so neither the player's own balance nor a forged start
+      // value reaches the store; the career advances one level at most.
+      if (k == progress::TCoins || k == progress::TotalGold)
+        store_.set_int(k, store_.get_int(k) + (v - was));
+      else if (k == progress::HighestLevel)
+        store_.set_int(k, store_.get_int(k) + std::clamp(v - was, 0, 1));
+      else
+        store_.set_int(k, v);
     }
   }
   if (r.rec.totals && r.divergence.empty() && !r.ghost.empty()) last_ = BestRun{r.rec, r.ghost};
