@@ -85,7 +85,9 @@ web() {
   cmake --preset web "${werror[@]}" >/dev/null
   cmake --build --preset web -j "$jobs"
   step "web: the golden runs under Node.js give the native bits"
-  node build/web/tests/web/slipangle_golden.js
+  # Emscripten's loader fetches the .wasm when the runtime has a global fetch, and Node's cannot read
+  # a file path: without it the loader reads the file directly.
+  node --no-experimental-fetch build/web/tests/web/slipangle_golden.js
   step "web: boot in headless Chromium"
   (cd tests/browser && SLIPANGLE_WEB_DIR="$PWD/../../build/web/site" node --test --test-concurrency=1 .)
 }
