@@ -4,6 +4,7 @@
 
 #include "game/driving/vehicle_input.hpp"
 #include "game/missions/driftchecker.hpp"
+#include "content/data/game_data.hpp"
 #include "game/missions/mission_table.hpp"
 #include "game/missions/race.hpp"
 #include "support/game_rig.hpp"
@@ -62,7 +63,7 @@ uint64_t bot_level() {
   testing_rig::GameRig rig;
   rig.career(kBotLevelIndex);
   rig.prefs.set_int("HighestLevel", kBotLevelIndex);
-  const auto& table = missions::mission_table();
+  const auto& table = content::shipped_game_data().missions;
   if (static_cast<std::size_t>(kBotLevelIndex) >= table.career_levels()) return 0;
   if (!rig.load(table.scene_name[kBotLevelIndex]) || !content::attach_bot(rig.engine)) return 0;
   const auto& rec = table.records[kBotLevelIndex];

@@ -8,6 +8,7 @@
 
 #include "game/driving/vehicle_input.hpp"
 #include "game/missions/driftchecker.hpp"
+#include "content/data/game_data.hpp"
 #include "game/missions/mission_table.hpp"
 #include "game/missions/race.hpp"
 #include "support/game_rig.hpp"
@@ -15,7 +16,7 @@
 namespace {
 
 TEST(CareerReport, DISABLED_TheBotThroughEveryCareerLevel) {
-  const auto& table = missions::mission_table();
+  const auto& table = content::shipped_game_data().missions;
   int finished = 0, missions_met = 0, bonuses_met = 0;
   long long drift = 0, edge = 0;
   double left = 0;
