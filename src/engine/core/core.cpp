@@ -222,6 +222,7 @@ void Object::attach(std::unique_ptr<Component> c) {
   ref.object_ = this;
   ref.serial_ = engine_->next_serial_++;
   components_.push_back(std::move(c));
+  lookups_.clear();
   engine_->attach_component(*this, ref);
 }
 
@@ -340,6 +341,7 @@ Object* Engine::find_path(std::string_view path) const {
 void Engine::destroy(Component& c) {
   if (c.destroy_pending_) return;
   c.destroy_pending_ = true;
+  c.object().lookups_.clear();
   pending_destroy_components_.push_back(&c);
 }
 

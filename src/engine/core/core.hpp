@@ -281,12 +281,22 @@ class Object {
     attach(std::move(c));
     return ref;
   }
+  // Looked up once per type and remembered until the object's components change: game code asks
+  // for the same component of the same object every frame.
   template <class T>
   T* get() const {
+    const std::type_info* type = &typeid(T);
+    for (const Lookup& l : lookups_)
+      if (l.type == type) return static_cast<T*>(l.found);
+    T* found = nullptr;
     for (const auto& c : components_)
       if (!c->destroy_pending_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+        if (auto* t = dynamic_cast<T*>(c.get())) {
+          found = t;
+          break;
+        }
+    lookups_.push_back({type, found});
+    return found;
   }
   // This object first, then its descendants depth-first. Inactive children are searched only
   // when include_inactive is true.
@@ -347,6 +357,13 @@ class Object {
   Quat local_rot_{};
   Vec3 local_scale_{1, 1, 1};
   std::vector<std::unique_ptr<Component>> components_;
+  // get<T>() results by type (a T*, or null for none); cleared whenever a component is added or
+  // marked for destruction.
+  struct Lookup {
+    const std::type_info* type;
+    void* found;
+  };
+  mutable std::vector<Lookup> lookups_;
 };
 
 // ---------------------------------------------------------------------------------------------

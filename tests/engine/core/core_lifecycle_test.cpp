@@ -260,3 +260,24 @@ TEST(CoreLifecycle, FramePassesCallOnlyTheirHooksAndKeepTheOrderThroughChangesDu
   e.tick(1.0f / 60.0f);
   EXPECT_EQ(calls(), (std::vector<std::string>{"a", "spawner", "c", "late"}));
 }
+
+TEST(CoreLifecycle, ComponentLookupsFollowAddingAndDestroying) {
+  // get<T>() remembers its answers per object; every change to the components must show at once.
+  plat::Engine e;
+  plat::Object& o = e.create("o");
+  EXPECT_EQ(o.get<Ticker>(), nullptr);
+  EXPECT_EQ(o.get<Ticker>(), nullptr) << "a remembered miss";
+  Ticker& first = o.add<Ticker>();
+  EXPECT_EQ(o.get<Ticker>(), &first) << "an added component is found after a miss";
+  EXPECT_EQ(o.get<plat::Component>(), &first) << "by a base type too";
+  Ticker& second = o.add<Ticker>();
+  EXPECT_EQ(o.get<Ticker>(), &first) << "the first in order";
+  e.destroy(first);
+  EXPECT_EQ(o.get<Ticker>(), &second) << "one marked for destruction is no longer found";
+  e.tick(1.0f / 60.0f);
+  EXPECT_EQ(o.get<Ticker>(), &second);
+  EXPECT_EQ(o.get<Quiet>(), nullptr);
+  Quiet& q = o.add<Quiet>();
+  EXPECT_EQ(o.get<Quiet>(), &q);
+  EXPECT_EQ(o.get<plat::Component>(), &second);
+}
