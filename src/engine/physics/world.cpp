@@ -680,9 +680,23 @@ void PhysicsWorld::add(Collider& c) {
   c.slot_ = slot;
   c.physics_serial_ = r.serial;
   I.order.push_back(slot);
-  I.attach_dirty = true;
   I.lists_dirty = true;
-  I.refresh_attachments(this);
+  if (I.attach_dirty) {
+    I.refresh_attachments(this);
+  } else {
+    // Only the new collider needs its body: the others keep theirs, so a scene of a thousand
+    // colliders is taken in without rescanning them all for each one.
+    Rigidbody* rb = I.find_body(c, this);
+    c.body_ = rb;
+    if (rb) {
+      rb->colliders_.push_back(&c);
+      rb->mass_dirty_ = true;
+      if (c.shape() == Shape::mesh && !r.mesh_on_body_warned) {
+        log_warn("physics: mesh collider on '" + c.object().name + "' belongs to a rigid body; it is ignored");
+        r.mesh_on_body_warned = true;
+      }
+    }
+  }
   I.check_layer(r);
   // Shapes are usable by queries at once, before the next step.
   I.sync_now(r);
