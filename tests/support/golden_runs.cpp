@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "content/data/game_data.hpp"
 #include "game/driving/vehicle_input.hpp"
 #include "game/missions/driftchecker.hpp"
 #include "content/data/game_data.hpp"

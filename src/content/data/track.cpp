@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/data/table.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
 #include "engine/math/elementary.hpp"
 
 namespace content {
