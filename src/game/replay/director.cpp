@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/input/input.hpp"
+#include "engine/math/elementary.hpp"
 #include "engine/prefs/atomic_file.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/ui.hpp"
@@ -59,7 +60,7 @@ uint32_t get_u32(std::span<const uint8_t> b, std::size_t at) {
 
 float yaw_of(const plat::Quat& q) {
   const plat::Vec3 f = q * plat::Vec3::forward();
-  return std::atan2(f.x, f.z) * 57.29578f;
+  return plat::atan2(f.x, f.z) * 57.29578f;
 }
 
 Pose pose_of(const plat::Object& car) {
