@@ -14,6 +14,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "game/driving/control_settings.hpp"
 #include "engine/ui/automation.hpp"
 
 // The page's side, in JavaScript.
@@ -90,6 +91,11 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
     frames: function() { return Module.slipangleFrames || 0; },
     hidden: function() { return !!Module.slipanglePageHidden; },
     storeSyncs: function() { return Module.slipangleStoreSyncs || 0; },
+    // The tilt sensor as the page sees it: wanted by the game, asked, its state, readings so far.
+    motion: function() {
+      var m = Module.slipangleMotion || {};
+      return { wanted: !!m.wanted, asked: !!m.asked, state: m.state || 'unknown', events: m.events || 0 };
+    },
     // The state of each Web Audio context the game plays through ("running", "suspended").
     audio: function() {
       var out = [];
@@ -98,6 +104,62 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
       return out;
     },
   });
+});
+
+// The first connected pad: 4 axes then 17 button values into `out`; 0 when there is none.
+// Pads in the standard layout come first; any other is read as if it were one.
+EM_JS(int, slipangle_read_gamepad, (float* out), {
+  var pads = [];
+  try { pads = navigator.getGamepads ? navigator.getGamepads() : []; } catch (e) { pads = []; }
+  var pick = null;
+  for (var i = 0; pads && i < pads.length; i++) {
+    var p = pads[i];
+    if (!p || p.connected === false) continue;
+    if (p.mapping === 'standard') { pick = p; break; }
+    if (!pick) pick = p;
+  }
+  if (!pick) return 0;
+  var base = out >> 2;
+  for (var a = 0; a < 4; a++) HEAPF32[base + a] = (pick.axes && a < pick.axes.length) ? Number(pick.axes[a]) || 0 : 0;
+  for (var b = 0; b < 17; b++) {
+    var v = 0;
+    if (pick.buttons && b < pick.buttons.length) {
+      var x = pick.buttons[b];
+      if (typeof x === 'object' && x !== null) v = x.value ? Number(x.value) : (x.pressed ? 1 : 0);
+      else v = Number(x) || 0;
+    }
+    HEAPF32[base + 4 + b] = v;
+  }
+  return 1;
+});
+
+// Orientation readings go straight to the game; a browser that wants the player's leave first
+// (DeviceOrientationEvent.requestPermission) is asked at the first tap after the game wants tilt.
+EM_JS(void, slipangle_motion_install, (), {
+  var motion = { wanted: false, asked: false, state: 'unknown', events: 0 };
+  Module.slipangleMotion = motion;
+  window.addEventListener('deviceorientation', function(e) {
+    if (e.beta === null || e.gamma === null || e.beta === undefined || e.gamma === undefined) return;
+    var angle = 0;
+    if (screen.orientation && typeof screen.orientation.angle === 'number') angle = screen.orientation.angle;
+    else if (typeof window.orientation === 'number') angle = window.orientation;
+    motion.events++;
+    motion.state = 'granted';
+    Module._slipangle_device_orientation(Number(e.beta), Number(e.gamma), Number(angle));
+  });
+  var ask = function() {
+    if (!motion.wanted || motion.asked) return;
+    if (typeof DeviceOrientationEvent === 'undefined' || typeof DeviceOrientationEvent.requestPermission !== 'function') return;
+    motion.asked = true;
+    DeviceOrientationEvent.requestPermission().then(function(s) { motion.state = s; })
+      .catch(function() { motion.state = 'denied'; });
+  };
+  window.addEventListener('touchend', ask, true);
+  window.addEventListener('click', ask, true);
+});
+
+EM_JS(void, slipangle_motion_want, (int on), {
+  if (Module.slipangleMotion) Module.slipangleMotion.wanted = !!on;
 });
 
 namespace plat {
@@ -109,6 +171,7 @@ struct Page {
   bool hidden = false;
   bool loop_paused = false;
   std::string reply;  // what the last test-hook call returned (the page copies it at once)
+  bool motion_wanted = false;
 };
 Page g_page;
 
@@ -151,8 +214,23 @@ void recover_store(const std::string& store_path) {
   else log_error("store: could not write " + store_path + " from the page's copy");
 }
 
+void poll_devices(App& app) {
+  float v[4 + pad::button_count] = {};
+  Gamepad g;
+  g.connected = slipangle_read_gamepad(v) != 0;
+  for (int i = 0; i < pad::axis_count; ++i) g.axes[static_cast<std::size_t>(i)] = v[i];
+  for (int i = 0; i < pad::button_count; ++i) g.buttons[static_cast<std::size_t>(i)] = v[pad::axis_count + i];
+  app.input().set_gamepad(g);
+  const bool want = app.prefs().get_int(driving::ControlPreset) == static_cast<int>(driving::Preset::tilt);
+  if (want != g_page.motion_wanted) {
+    g_page.motion_wanted = want;
+    slipangle_motion_want(want ? 1 : 0);
+  }
+}
+
 void attach_page(App& app, const std::string& store_path) {
   g_page.app = &app;
+  slipangle_motion_install();
   // Writes reach IndexedDB within a second (the store's own default suits a desktop disk).
   app.prefs().set_flush_interval(0.5);
   slipangle_page_install(store_path.c_str());
@@ -166,6 +244,12 @@ void attach_page(App& app, const std::string& store_path) {
 using plat::g_page;
 
 extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void slipangle_device_orientation(double beta, double gamma, double screen_angle) {
+  if (!g_page.app) return;
+  g_page.app->input().inject_tilt(
+      plat::roll_from_orientation(static_cast<float>(beta), static_cast<float>(gamma), static_cast<float>(screen_angle)));
+}
 
 EMSCRIPTEN_KEEPALIVE void slipangle_page_hidden() {
   if (!g_page.app) return;

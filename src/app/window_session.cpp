@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/app.hpp"
+#include "app/web_page.hpp"
 #include "engine/backend/glfw/loop.hpp"
 #include "engine/backend/glfw/window.hpp"
 #if defined(SLIPANGLE_HAS_OPENAL)
@@ -98,25 +99,33 @@ void WindowSession::feed_events() {
 
 void WindowSession::on_background() { app_->prefs().save(); }
 
-// A gamepad drives through the keyboard's keys: left stick or d-pad steers, right trigger or A
-// accelerates, left trigger or B brakes, X is the handbrake, Start pauses.
+// The pad reaches the game in the standard layout, analogue triggers and all; the game's
+// controls and the menus' focus read it from the input service.
 void WindowSession::feed_gamepad() {
+#if defined(__EMSCRIPTEN__)
+  // The page reads the browser's pads itself: Emscripten's GLFW reports the triggers as on/off.
+  web::poll_devices(*app_);
+#else
   const GamepadState& g = window_->gamepad();
-  bool now[6] = {};
+  Gamepad out;
+  out.connected = g.connected;
   if (g.connected) {
-    now[0] = g.axes[0] < -0.35f || g.buttons[GamepadState::dpad_left];
-    now[1] = g.axes[0] > 0.35f || g.buttons[GamepadState::dpad_right];
-    now[2] = g.axes[5] > 0.3f || g.buttons[GamepadState::a];
-    now[3] = g.axes[4] > 0.3f || g.buttons[GamepadState::b];
-    now[4] = g.buttons[GamepadState::x];
-    now[5] = g.buttons[GamepadState::start];
+    for (int i = 0; i < 4; ++i) out.axes[static_cast<std::size_t>(i)] = g.axes[i];
+    static constexpr std::pair<int, int> kMap[] = {
+        {GamepadState::a, pad::a},           {GamepadState::b, pad::b},
+        {GamepadState::x, pad::x},           {GamepadState::y, pad::y},
+        {GamepadState::left_bumper, pad::left_bumper}, {GamepadState::right_bumper, pad::right_bumper},
+        {GamepadState::back, pad::back},     {GamepadState::start, pad::start},
+        {GamepadState::guide, pad::home},    {GamepadState::left_thumb, pad::left_stick},
+        {GamepadState::right_thumb, pad::right_stick}, {GamepadState::dpad_up, pad::dpad_up},
+        {GamepadState::dpad_down, pad::dpad_down},     {GamepadState::dpad_left, pad::dpad_left},
+        {GamepadState::dpad_right, pad::dpad_right}};
+    for (const auto& [from, to] : kMap) out.buttons[static_cast<std::size_t>(to)] = g.buttons[from] ? 1.0f : 0.0f;
+    out.buttons[pad::left_trigger] = g.axes[4];
+    out.buttons[pad::right_trigger] = g.axes[5];
   }
-  static constexpr int kKeys[6] = {key::left, key::right, key::up, key::down, key::space, key::escape};
-  for (int i = 0; i < 6; ++i)
-    if (now[i] != pad_[i]) {
-      pad_[i] = now[i];
-      app_->input().inject_key(kKeys[i], now[i]);
-    }
+  app_->input().set_gamepad(out);
+#endif
 }
 
 bool WindowSession::frame(float real_dt) {

@@ -10,6 +10,9 @@
 // - Speed: the corner ahead sets a target speed (what the tyres can hold at that radius); above
 //   it the bot brakes, below it accelerates.
 // - Stuck against something for a while, it backs off with the wheel turned and tries again.
+// - It drives through the player's chosen controls ("ControlPreset"): the steering buttons'
+//   handlers, the tilt sensor (a roll to either side of the calibrated neutral) or a finger on
+//   the steering strip; with auto-accelerate on it leaves the accelerator to the game.
 #pragma once
 
 #include <memory>
@@ -42,6 +45,8 @@ class DrivingBot : public plat::Component {
 
  private:
   void press_steer(int dir);
+  void tilt_steer(int dir);
+  void strip_steer(int dir);
   void press_pedal(int dir);
   void press_handbrake(bool on);
   float target_speed(float s, float speed) const;
@@ -53,6 +58,7 @@ class DrivingBot : public plat::Component {
   int steer_ = 0, pedal_ = 0;
   bool handbrake_ = false;
   float stuck_ = 0, backing_ = 0;
+  bool strip_down_ = false;
 };
 
 // Adds the bot to the current scene when it is a gameplay scene. True when added.

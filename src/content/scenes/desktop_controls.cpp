@@ -33,7 +33,7 @@ void DesktopControls::update() {
     ms->call(hand ? "Hand_Break_On" : "Hand_Break_Off");
     ms->call(hand ? "HandBreakdown" : "HandBreakUp");
   }
-  if (in->get_key_down(plat::key::escape)) {
+  if (in->get_key_down(plat::key::escape) || in->gamepad_button_down(plat::pad::start)) {
     if (auto* pause = engine().find_component<pause_ScreenScript>())
       pause->call(engine().time().time_scale == 0 ? "ResumeBtn" : "PauseBtn");
   }

@@ -20,12 +20,20 @@ class HideOnShow : public plat::Component {
   void on_enable() override;
 };
 
+// Shows the keyboard and pad help unless the player has touched the screen (a phone).
+class ControlsHelp : public plat::Component {
+ public:
+  void on_enable() override;
+};
+
 struct Hud {
   plat::Object* root = nullptr;     // the canvas
   plat::Object* driving = nullptr;  // the driving display (hidden at the end of a run and in pause)
   // Controls
   plat::Object *steer_left = nullptr, *steer_right = nullptr, *accelerator = nullptr, *brake = nullptr,
                *handbrake = nullptr, *pause = nullptr, *camera = nullptr;
+  plat::Object *slider = nullptr, *slider_knob = nullptr;  // the steering strip and its knob
+  plat::Object* controls_help = nullptr;                   // keys and pad, on the pause panel
   // Clock, laps, speed
   plat::Object *minutes = nullptr, *seconds = nullptr, *millis = nullptr, *speed = nullptr, *laps = nullptr;
   plat::Object *laps_group = nullptr, *clock_group = nullptr, *free_caption = nullptr;
