@@ -14,25 +14,41 @@ using plat::Vec2;
 
 struct Place {
   Vec2 anchor;
-  Vec2 position;  // from the corner, canvas units, at normal size
-  Vec2 size;
+  Vec2 size;  // canvas units at normal size
 };
 
 // The right-handed layout at normal size; the strip covers where the steering buttons are.
 constexpr std::array<Place, driving::kControlCount> kPlaces = {{
-    {anchor::bottom_left, {56, 56}, {250, 250}},     // steer left
-    {anchor::bottom_left, {330, 56}, {250, 250}},    // steer right
-    {anchor::bottom_right, {-56, 56}, {210, 380}},   // accelerator
-    {anchor::bottom_right, {-290, 56}, {210, 230}},  // brake
-    {anchor::bottom_right, {-524, 250}, {180, 180}}, // handbrake
-    {anchor::bottom_left, {56, 56}, {560, 180}},     // steering strip
+    {anchor::bottom_left, {250, 250}},   // steer left
+    {anchor::bottom_left, {250, 250}},   // steer right
+    {anchor::bottom_right, {210, 380}},  // accelerator
+    {anchor::bottom_right, {210, 230}},  // brake
+    {anchor::bottom_right, {180, 180}},  // handbrake
+    {anchor::bottom_left, {560, 180}},   // steering strip
 }};
+constexpr float kMargin = 56;  // from the screen's (safe) edge
+constexpr float kGap = 24;     // between neighbours, whatever their size: a thumb's width apart
+
+// Where the control's corner sits from its screen corner at size factor k.
+Vec2 corner_offset(Control c, float k) {
+  const float m = kMargin, g = kGap;
+  switch (c) {
+    case Control::steer_left: return {m, m};
+    case Control::steer_right: return {m + 250 * k + g, m};
+    case Control::accelerator: return {-m, m};
+    case Control::brake: return {-(m + 210 * k + g), m};
+    case Control::handbrake: return {-(m + 420 * k + 2 * g), m + 194 * k};  // above-left of the pedals
+    case Control::slider: return {m, m};
+    case Control::count: break;
+  }
+  return {m, m};
+}
 
 plat::ui::RectDef place(Control c, const driving::ControlSettings& s, Vec2 safe, bool moved) {
   const auto i = static_cast<std::size_t>(std::clamp(static_cast<int>(c), 0, driving::kControlCount - 1));
   const Place& p = kPlaces[i];
   const float k = s.scale();
-  Vec2 pos = p.position * k;
+  Vec2 pos = corner_offset(c, k);
   if (moved) pos = pos + s.offsets[i];
   Vec2 a = p.anchor;
   if (s.left_handed) {

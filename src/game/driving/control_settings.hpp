@@ -58,7 +58,7 @@ void reset_control_offsets(plat::PrefStore& prefs);
 // Tilt turned into steering.
 inline constexpr float kTiltDeadZone = 2.5f;  // degrees either side of neutral that steer nothing
 inline constexpr float kTiltStale = 0.5f;     // s without a reading: the sensor counts as gone
-inline constexpr float kTiltSmoothing = 0.08f;  // s, the time constant of the smoothing
+inline constexpr float kTiltSmoothing = 0.05f;  // s, the time constant of the smoothing
 // Degrees past the dead zone that give full lock, by sensitivity (low, normal, high).
 inline constexpr std::array<float, 3> kTiltFullLock = {32.0f, 22.0f, 14.0f};
 

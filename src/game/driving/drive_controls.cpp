@@ -131,7 +131,7 @@ void DriveControls::feed() {
     const float target = tilt_steer(tilt_.roll(), settings_.tilt_neutral, settings_.tilt_sensitivity);
     tilt_smoothed_ += (target - tilt_smoothed_) * (1.0f - std::exp(-std::max(0.0f, dt) / kTiltSmoothing));
     // A phone held still arrives where it points (the half-lock line included), not just near it.
-    if (std::fabs(target - tilt_smoothed_) < 0.005f) tilt_smoothed_ = target;
+    if (std::fabs(target - tilt_smoothed_) < 0.02f) tilt_smoothed_ = target;
   } else {
     tilt_smoothed_ = 0;
   }
