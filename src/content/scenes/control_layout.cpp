@@ -48,7 +48,11 @@ plat::ui::RectDef place(Control c, const driving::ControlSettings& s, Vec2 safe,
   const auto i = static_cast<std::size_t>(std::clamp(static_cast<int>(c), 0, driving::kControlCount - 1));
   const Place& p = kPlaces[i];
   const float k = s.scale();
-  Vec2 pos = corner_offset(c, k);
+  // Mirrored, the steering pair keeps its order: left stays left of right.
+  Control spot = c;
+  if (s.left_handed && c == Control::steer_left) spot = Control::steer_right;
+  else if (s.left_handed && c == Control::steer_right) spot = Control::steer_left;
+  Vec2 pos = corner_offset(spot, k);
   if (moved) pos = pos + s.offsets[i];
   Vec2 a = p.anchor;
   if (s.left_handed) {

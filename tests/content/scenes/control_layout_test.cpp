@@ -59,6 +59,13 @@ TEST(ControlLayout, EverySizeAndBothHandsFitTheSmallestPhone) {
         rig.frames(2);
         check_layout(rig, notch, std::string(left ? "left" : "right") + "-handed, size " + std::to_string(size) +
                                      ", preset " + std::to_string(preset));
+        if (preset == 0) {
+          // Mirrored, the steering pair moves to the right but keeps its order.
+          const auto l = plat::ui::screen_rect(rig.engine, "HUD/Driving/SteerLeft");
+          const auto r = plat::ui::screen_rect(rig.engine, "HUD/Driving/SteerRight");
+          EXPECT_LT(l->x, r->x);
+          EXPECT_EQ(l->x > 422, left == 1) << "on the side of the hand";
+        }
       }
 }
 
