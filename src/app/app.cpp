@@ -16,6 +16,7 @@
 #include "engine/prefs/prefs.hpp"
 #include "engine/render/screen.hpp"
 #include "engine/ui/open_address.hpp"
+#include "engine/ui/focus.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace plat {
@@ -31,6 +32,7 @@ App::~App() {
   // The physics world and the widget router refer to the engine: they go first. The world lets
   // go of its colliders, so the engine's teardown no longer reaches into it.
   physics_.reset();
+  focus_.reset();
   ui_.reset();
   engine_.reset();
 }
@@ -62,6 +64,7 @@ int App::start() {
   screen_ = std::make_unique<Screen>();
   engine_->provide<Screen>(screen_.get());
   ui_ = std::make_unique<ui::UiSystem>(*engine_, *input_);
+  focus_ = std::make_unique<ui::FocusNavigator>(*engine_, *input_, *ui_);
   // Headless runs record addresses instead of opening a browser on the machine running them.
   if (options_.headless) opener_ = std::make_unique<RecordingAddressOpener>();
   else opener_ = std::make_unique<SystemAddressOpener>();

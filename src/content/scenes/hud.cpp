@@ -171,6 +171,9 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   scrubbed(*h.accelerator, "Press");
   scrubbed(*h.brake, "Brake");
   scrubbed(*h.handbrake, "Hand");
+  // Held while driving, never a menu stop for a pad (its A is the handbrake then).
+  for (plat::Object* c : {h.steer_left, h.steer_right, h.accelerator, h.brake, h.handbrake})
+    c->get<plat::ui::Button>()->focusable = false;
   ms.Gob_Accel = h.accelerator;
   ms.Gob_Brake = h.brake;
   ms.Gob_Hand = h.handbrake;
@@ -201,6 +204,7 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   // 140 units keep these above 48 CSS px on the smallest landscape phone, with a thumb's gap.
   h.pause = &button(e, "Pause", h.driving, at(anchor::top_right, {-40, -40}, {140, 140}, true), "II");
   h.camera = &button(e, "Camera", h.driving, at(anchor::top_right, {-205, -40}, {140, 140}, true), "CAM");
+  btn(h.pause).focusable = btn(h.camera).focusable = false;  // a pad pauses with Start
 
   // --- laps, clock, speed ----------------------------------------------------------------------
   h.laps_group = &panel(e, "Laps", h.driving, at(anchor::top_left, {40, -40}, {260, 120}, true));
