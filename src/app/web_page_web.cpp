@@ -2,6 +2,7 @@
 // lifecycle listeners, and the read-only test hook. Only the Emscripten build compiles this.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -14,7 +15,10 @@
 #include "engine/core/paths.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "engine/ui/focus.hpp"
 #include "game/driving/control_settings.hpp"
+#include "game/driving/drive_controls.hpp"
+#include "game/driving/myscript.hpp"
 #include "engine/ui/automation.hpp"
 
 // The page's side, in JavaScript.
@@ -89,6 +93,9 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
     read: function(p) { return JSON.parse(Module.ccall('slipangle_test_read', 'string', ['string'], [String(p)])); },
     transform: function(p) { return JSON.parse(Module.ccall('slipangle_test_transform', 'string', ['string'], [String(p)])); },
     frames: function() { return Module.slipangleFrames || 0; },
+    // The driving controls' state (steering and pedal values, where the steering comes from,
+    // whether tilt is live) and the gamepad's menu focus (the focused object's path, or '').
+    controls: function() { return JSON.parse(Module.ccall('slipangle_test_controls', 'string', [], [])); },
     hidden: function() { return !!Module.slipanglePageHidden; },
     storeSyncs: function() { return Module.slipangleStoreSyncs || 0; },
     // The tilt sensor as the page sees it: wanted by the game, asked, its state, readings so far.
@@ -302,6 +309,30 @@ EMSCRIPTEN_KEEPALIVE const char* slipangle_test_read(const char* path) {
   } else {
     g_page.reply = plat::ui::automation_read(g_page.app->engine(), path);
   }
+  return g_page.reply.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* slipangle_test_controls() {
+  nlohmann::json j;
+  if (g_page.app) {
+    plat::Engine& e = g_page.app->engine();
+    if (myscript* ms = myscript::myscript_ref.get()) {
+      j["steer"] = std::clamp(ms->AccelRat, -1.0f, 1.0f);
+      j["pedal"] = std::clamp(ms->SteerRat, -1.0f, 1.0f);
+      j["handbrake"] = ms->HandBrake_Down;
+    }
+    if (auto* dc = e.find_component<driving::DriveControls>()) {
+      static const char* kSources[] = {"none", "buttons", "tilt", "slider", "gamepad"};
+      j["source"] = kSources[static_cast<int>(dc->source())];
+      j["tilt_live"] = dc->tilt_live();
+    }
+    std::string path;
+    if (auto* nav = e.service<plat::ui::FocusNavigator>())
+      for (plat::Object* o = nav->focused() ? &nav->focused()->object() : nullptr; o; o = o->parent())
+        path = path.empty() ? o->name : o->name + "/" + path;
+    j["focus"] = path;
+  }
+  g_page.reply = j.dump();
   return g_page.reply.c_str();
 }
 
