@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 
 namespace plat {
 

@@ -6,7 +6,7 @@
 #include "app/app.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 #include <cmath>
 #include "engine/ui/automation.hpp"
 #include "support/prefs_test_util.hpp"
