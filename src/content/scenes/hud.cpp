@@ -15,7 +15,11 @@ namespace content {
 void ControlsHelp::on_enable() {
   const auto* in = engine().service<plat::Input>();
   // Shown until the player's first touch: a phone has no keys to explain.
-  object().set_active(!in || !in->touched_ever());
+  const bool show = !in || !in->touched_ever();
+  if (help) help->set_active(show);
+  if (auto* r = object().get<plat::ui::Rect>()) r->size.x = show ? wide : narrow;
+  for (auto& c : column)
+    if (auto* r = c ? c->get<plat::ui::Rect>() : nullptr) r->set_position({show ? column_x : 0.0f, r->position().y});
 }
 
 void HideOnShow::on_enable() {
@@ -333,7 +337,9 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
       y -= 50;
     }
   }
-  h.controls_help->add<ControlsHelp>();
+  auto& help = h.pause_panel->add<ControlsHelp>();
+  help.help = h.controls_help;
+  help.column = {h.pause_panel->find_child("Title"), h.resume, h.pause_restart, h.pause_home};
   h.pause_panel->set_active(false);
 
   h.timeup = &panel(e, "TimeUp", h.root, at(anchor::center, {0, 0}, {820, 640}, true));

@@ -20,9 +20,13 @@ class HideOnShow : public plat::Component {
   void on_enable() override;
 };
 
-// Shows the keyboard and pad help unless the player has touched the screen (a phone).
+// On the pause panel: shows the keyboard and pad help beside the buttons unless the player has
+// touched the screen (a phone), where the panel narrows to its buttons alone.
 class ControlsHelp : public plat::Component {
  public:
+  plat::ObjRef help;
+  std::vector<plat::ObjRef> column;  // moved aside to make room for the help
+  float wide = 1280, narrow = 720, column_x = -290;
   void on_enable() override;
 };
 

@@ -232,3 +232,23 @@ TEST(ControlPresets, ASettingsChangeInALevelAppliesAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ControlPresets, ThePausePanelExplainsTheKeysUntilTheScreenIsTouched) {
+  PresetRig p;
+  p.run(R"({"key": 27})", 2);
+  ASSERT_TRUE(p.rig.shown("HUD/PausePanel"));
+  EXPECT_TRUE(p.rig.shown("HUD/PausePanel/ControlsHelp"));
+  EXPECT_EQ(plat::ui::label_text(p.rig.engine, "HUD/PausePanel/ControlsHelp/Does4").value_or(""), "Esc");
+  p.run(R"({"key": 27})", 2);
+  // A phone: the first touch, and the panel is its buttons alone.
+  p.run(R"({"touch": [960, 700]})", 2);
+  p.run(R"({"key": 27})", 2);
+  EXPECT_FALSE(p.rig.shown("HUD/PausePanel/ControlsHelp"));
+  const auto panel = plat::ui::screen_rect(p.rig.engine, "HUD/PausePanel");
+  const auto resume = plat::ui::screen_rect(p.rig.engine, "HUD/PausePanel/Resume");
+  EXPECT_NEAR(panel->x + panel->w / 2, resume->x + resume->w / 2, 0.5f) << "the buttons centred";
+}
+
+}  // namespace
