@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/app.hpp"
+#include "app/gamepad_map.hpp"
 #include "app/web_page.hpp"
 #include "content/art/sound_set.hpp"
 #include "content/scenes/display_settings.hpp"
@@ -107,25 +108,7 @@ void WindowSession::feed_gamepad() {
   // The page reads the browser's pads itself: Emscripten's GLFW reports the triggers as on/off.
   web::poll_devices(*app_);
 #else
-  const GamepadState& g = window_->gamepad();
-  Gamepad out;
-  out.connected = g.connected;
-  if (g.connected) {
-    for (int i = 0; i < 4; ++i) out.axes[static_cast<std::size_t>(i)] = g.axes[i];
-    static constexpr std::pair<int, int> kMap[] = {
-        {GamepadState::a, pad::a},           {GamepadState::b, pad::b},
-        {GamepadState::x, pad::x},           {GamepadState::y, pad::y},
-        {GamepadState::left_bumper, pad::left_bumper}, {GamepadState::right_bumper, pad::right_bumper},
-        {GamepadState::back, pad::back},     {GamepadState::start, pad::start},
-        {GamepadState::guide, pad::home},    {GamepadState::left_thumb, pad::left_stick},
-        {GamepadState::right_thumb, pad::right_stick}, {GamepadState::dpad_up, pad::dpad_up},
-        {GamepadState::dpad_down, pad::dpad_down},     {GamepadState::dpad_left, pad::dpad_left},
-        {GamepadState::dpad_right, pad::dpad_right}};
-    for (const auto& [from, to] : kMap) out.buttons[static_cast<std::size_t>(to)] = g.buttons[from] ? 1.0f : 0.0f;
-    out.buttons[pad::left_trigger] = g.axes[4];
-    out.buttons[pad::right_trigger] = g.axes[5];
-  }
-  app_->input().set_gamepad(out);
+  app_->input().set_gamepad(standard_gamepad(window_->gamepad()));
 #endif
 }
 

@@ -191,7 +191,7 @@ void build_controls_settings(plat::Engine& e, Object& canvas, Object& settings_s
   Object& cal_btn = button(e, tilt_row, "Calibrate", at(ui::anchor::left, {270 + 3 * 236, 0}, {280, kRowH}, {0, 0.5f}),
                            "CALIBRATE", kButton, 34);
   on_click(cal_btn, cal, "Calibrate");
-  cal.readout = &label(e, p, "TiltReading", at(ui::anchor::bottom_left, {320, 14}, {1040, 50}), "", 30, false,
+  cal.readout = &label(e, p, "TiltReading", at(ui::anchor::bottom_left, {320, 14}, {1040, 50}), "", 34, false,
                        ui::Align::left, kSilver);
 
   // --- the layout editor ------------------------------------------------------------------------------
@@ -210,7 +210,7 @@ void build_controls_settings(plat::Engine& e, Object& canvas, Object& settings_s
     img.color = plat::Color::hex(0x2A3440, 0.9f);
     img.corner_radius = kRadius;
     label(e, c, "Caption", fill(), captions[i], 44, true);
-    Object& size = label(e, c, "Size", at(ui::anchor::bottom, {0, 8}, {300, 40}), "", 28, false, ui::Align::center, kPrimary);
+    Object& size = label(e, c, "Size", at(ui::anchor::bottom, {0, 6}, {300, 44}), "", 32, false, ui::Align::center, kPrimary);
     editor.size_labels[static_cast<std::size_t>(i)] = &size;
     auto& drag = c.add<ui::DragHandler>();
     drag.threshold = 4;
