@@ -7,7 +7,9 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { serveFolder } from '../../scripts/serve.mjs';
-import { PHONE, webDir, launchBrowser, watchPage, startGame, read, until, waitScene, waitShown, tap, storeFile } from './game.mjs';
+import {
+  PHONE, webDir, launchBrowser, watchPage, startGame, read, until, waitScene, waitShown, tap, waitFrames, storeFile,
+} from './game.mjs';
 
 let server, url, browser;
 
@@ -152,12 +154,13 @@ async function setPad(page, pad) {
 
 const DPAD = { up: 12, down: 13, left: 14, right: 15 };
 
-// One push of a pad button: down for a few frames, then up.
+// One push of a pad button: down for a few frames, then up (the game polls the pad once a
+// frame, so a push shorter than a frame on a slow machine would never be seen).
 async function push(page, button) {
   await setPad(page, { buttons: { [button]: 1 } });
-  await page.waitForTimeout(120);
+  await waitFrames(page, 3);
   await setPad(page, {});
-  await page.waitForTimeout(120);
+  await waitFrames(page, 3);
 }
 
 // Steps the focus toward the widget at `target` with the d-pad, then presses A on it.
