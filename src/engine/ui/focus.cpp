@@ -126,8 +126,11 @@ void FocusNavigator::step() {
   }
 
   // A presses what the focus is on; the lift comes with A's.
-  if (input_.gamepad_button_down(pad::a))
+  // With no marker shown, A first shows it: nothing is pressed that the player cannot see.
+  if (input_.gamepad_button_down(pad::a)) {
     if (Button* b = focused(); b && ui_.press_direct(*b)) pressed_ = b;
+    else if (!b) move(0, 0);
+  }
   if (input_.gamepad_button_up(pad::a) || (!g.connected && pressed_)) {
     if (Button* b = pressed_.get()) ui_.release_direct(*b);
     pressed_ = {};

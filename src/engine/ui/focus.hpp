@@ -6,7 +6,8 @@
 //   and on top at their centre (so buttons under a modal panel are out of reach, as for touch).
 // - The d-pad or the left stick moves the focus to the nearest candidate in that direction
 //   (distance, with sideways offset counted double); holding a direction repeats. A (the bottom
-//   face button) presses the focused button and lifts it when A comes up, as a finger would.
+//   face button) presses the focused button and lifts it when A comes up, as a finger would;
+//   with no marker shown, A only shows it.
 // - The focus appears with the first pad move and goes away at the first touch or click: a
 //   player using the glass sees no marker. A focused button that leaves the screen hands the
 //   focus to the candidate nearest where it was.

@@ -50,8 +50,9 @@ TEST_F(Focus, StepsBetweenButtonsByDirectionAndPressesWithA) {
   button("Held", at({1500, 200})).focusable = false;
   frame();
   EXPECT_EQ(focused(), "(none)") << "no marker before the pad is used";
-  push(pad::dpad_right);
-  EXPECT_NE(focused(), "(none)");
+  push(pad::a);
+  EXPECT_NE(focused(), "(none)") << "A shows the marker";
+  EXPECT_EQ(journal->count("Click"), 0) << "and presses nothing the player could not see";
   // From wherever it appeared, walk the grid.
   push(pad::dpad_left);
   push(pad::dpad_up);
