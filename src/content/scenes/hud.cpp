@@ -3,6 +3,8 @@
 #include <string>
 
 #include "content/scenes/control_layout.hpp"
+#include "content/scenes/controls_settings.hpp"
+#include "engine/prefs/prefs.hpp"
 #include "game/driving/drive_controls.hpp"
 #include "game/driving/gauges.hpp"
 #include "game/driving/myscript.hpp"
@@ -16,10 +18,29 @@ void ControlsHelp::on_enable() {
   const auto* in = engine().service<plat::Input>();
   // Shown until the player's first touch: a phone has no keys to explain.
   const bool show = !in || !in->touched_ever();
+  const auto* prefs = engine().service<plat::PrefStore>();
+  const bool tilt = prefs && driving::ControlSettings::read(*prefs).preset == driving::Preset::tilt;
   if (help) help->set_active(show);
-  if (auto* r = object().get<plat::ui::Rect>()) r->size.x = show ? wide : narrow;
+  if (calibrate) calibrate->set_active(tilt);
+  // The column is laid out from the panel's centre: a taller panel moves everything up by half.
+  const float lift = tilt ? (tall_height - short_height) * 0.5f : 0.0f;
+  if (auto* r = object().get<plat::ui::Rect>()) r->size = {show ? wide : narrow, tilt ? tall_height : short_height};
   for (auto& c : column)
-    if (auto* r = c ? c->get<plat::ui::Rect>() : nullptr) r->set_position({show ? column_x : 0.0f, r->position().y});
+    if (auto* r = c ? c->get<plat::ui::Rect>() : nullptr) {
+      if (r->anchor_min.y == 0.5f) r->set_position({show ? column_x : 0.0f, base_y(c) + lift});
+      else r->set_position({show ? column_x : 0.0f, r->position().y});  // the title hangs from the top
+    }
+  if (auto* r = calibrate ? calibrate->get<plat::ui::Rect>() : nullptr)
+    r->set_position({show ? column_x : 0.0f, base_y(calibrate) + lift});
+}
+
+float ControlsHelp::base_y(const plat::ObjRef& o) {
+  for (const auto& [ref, y] : base_)
+    if (ref.get() == o.get()) return y;
+  auto* r = o ? o->get<plat::ui::Rect>() : nullptr;
+  const float y = r ? r->position().y : 0.0f;
+  base_.emplace_back(o, y);
+  return y;
 }
 
 void HideOnShow::on_enable() {
@@ -337,9 +358,14 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
       y -= 50;
     }
   }
+  // Tilt players calibrate holding the phone as they drive: here, without leaving the level.
+  plat::Object& cal = button(e, "CalibrateTilt", h.pause_panel, at(anchor::center, {-290, -410}, {480, 136}),
+                             "CALIBRATE TILT");
+  btn(&cal).on_click.add(Binding::call(cal.add<TiltCalibration>(), "Calibrate"));
   auto& help = h.pause_panel->add<ControlsHelp>();
   help.help = h.controls_help;
   help.column = {h.pause_panel->find_child("Title"), h.resume, h.pause_restart, h.pause_home};
+  help.calibrate = &cal;
   h.pause_panel->set_active(false);
 
   h.timeup = &panel(e, "TimeUp", h.root, at(anchor::center, {0, 0}, {820, 640}, true));

@@ -26,8 +26,14 @@ class ControlsHelp : public plat::Component {
  public:
   plat::ObjRef help;
   std::vector<plat::ObjRef> column;  // moved aside to make room for the help
+  plat::ObjRef calibrate;            // shown for tilt steering, below the column
   float wide = 1280, narrow = 720, column_x = -290;
+  float short_height = 620, tall_height = 840;
   void on_enable() override;
+
+ private:
+  float base_y(const plat::ObjRef& o);  // where it was built, before any lift
+  std::vector<std::pair<plat::ObjRef, float>> base_;
 };
 
 struct Hud {

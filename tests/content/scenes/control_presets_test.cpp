@@ -252,3 +252,24 @@ TEST(ControlPresets, ThePausePanelExplainsTheKeysUntilTheScreenIsTouched) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ControlPresets, TiltPlayersCalibrateFromThePausePanel) {
+  PresetRig p(R"({"set": "ControlPreset", "value": 1})");
+  p.run(R"({"key": 27})", 2);
+  EXPECT_TRUE(p.rig.shown("HUD/PausePanel/CalibrateTilt"));
+  p.run(R"({"tilt": -6})" "\n" R"({"wait_frames": 3})" "\n" R"({"tap": "HUD/PausePanel/CalibrateTilt"})", 3);
+  EXPECT_FLOAT_EQ(p.rig.prefs.get_float("TiltNeutral"), -6.0f);
+  const auto home = plat::ui::screen_rect(p.rig.engine, "HUD/PausePanel/Home");
+  const auto cal = plat::ui::screen_rect(p.rig.engine, "HUD/PausePanel/CalibrateTilt");
+  const auto panel = plat::ui::screen_rect(p.rig.engine, "HUD/PausePanel");
+  EXPECT_GE(home->y - (cal->y + cal->h), 8 * 1080.0f / 390.0f) << "a thumb's gap on the smallest phone";
+  EXPECT_GT(cal->y, panel->y);
+  // Other presets have nothing to calibrate.
+  p.run(R"({"key": 27})" "\n" R"({"set": "ControlPreset", "value": 0})" "\n" R"({"wait_frames": 2})" "\n" R"({"key": 27})", 2);
+  EXPECT_TRUE(p.rig.shown("HUD/PausePanel"));
+  EXPECT_FALSE(p.rig.shown("HUD/PausePanel/CalibrateTilt"));
+}
+
+}  // namespace
