@@ -118,6 +118,7 @@ void DriveControls::on_destroy() {
 
 void DriveControls::feed() {
   myscript* ms = myscript::myscript_ref.get();
+  ms_ = ms;
   auto* prefs = engine().service<plat::PrefStore>();
   if (!ms) return;
   if (prefs) settings_ = ControlSettings::read(*prefs);
@@ -167,7 +168,7 @@ void DriveControls::feed() {
 
 void DriveControls::on_disable() {
   if (auto* in = engine().service<plat::Input>()) in->remove_sampled_listener(this);
-  if (myscript* ms = myscript::myscript_ref.get()) {
+  if (myscript* ms = ms_.get()) {
     ms->clear_steer_target();
     ms->clear_pedal_target();
     if (pad_hand_) {

@@ -17,8 +17,7 @@
 
 #include "engine/core/core.hpp"
 #include "game/driving/control_settings.hpp"
-
-class myscript;
+#include "game/driving/myscript.hpp"
 
 namespace driving {
 
@@ -58,6 +57,7 @@ class DriveControls : public plat::Component {
   void show(const plat::ObjRef& o, bool on);
 
   ControlSettings settings_;
+  plat::Ref<myscript> ms_;  // checked: at teardown the control state may already be gone
   TiltReader tilt_;
   float tilt_smoothed_ = 0;
   int slider_pointer_ = 0;
