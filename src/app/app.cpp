@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/art/sound_set.hpp"
+#include "content/data/game_data.hpp"
 #include "content/scenes/desktop_controls.hpp"
 #include "content/scenes/scenes.hpp"
 #include "game/rewards/ads.hpp"
@@ -73,6 +74,16 @@ int App::start() {
   else opener_ = std::make_unique<SystemAddressOpener>();
   engine_->provide<AddressOpener>(opener_.get());
   engine_->time().fixed_delta_time = static_cast<float>(1.0 / options_.fixed_step_hz);
+
+  // Every content table is read and checked before the first scene: a bad one stops the start
+  // with the message that names where it is wrong.
+  data_ = std::make_unique<content::GameData>();
+  if (std::string error; !content::load_game_data(*data_, error)) {
+    print_error(error);
+    return 2;
+  }
+  engine_->provide<content::GameData>(data_.get());
+  engine_->provide<rewards::GameSettings>(&data_->settings);
 
   content::register_all_scenes(*engine_);
   const std::string first = options_.scene.empty() ? std::string(content::kFirstScene) : options_.scene;
@@ -147,6 +158,7 @@ int app_main(int argc, char** argv) {
     return 0;
   }
   Log::get().set_echo(true);
+  Log::get().set_echo_level(opts.log_level);
   // Without a display the game runs headless; a windowed backend takes over when one exists.
   if (!opts.headless && !window_available()) opts.headless = true;
   if (!opts.headless) return run_windowed(opts);

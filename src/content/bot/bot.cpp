@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/input/input.hpp"
+#include "engine/math/elementary.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/driving/control_settings.hpp"
@@ -155,7 +156,7 @@ void DrivingBot::fixed_update() {
   to.y = 0;
   plat::Vec3 fwd = car->forward();
   fwd.y = 0;
-  const float angle = std::atan2(cross(fwd, to).y, dot(fwd, to)) * plat::kRad2Deg;  // + target to the right
+  const float angle = plat::atan2(cross(fwd, to).y, dot(fwd, to)) * plat::kRad2Deg;  // + target to the right
 
   // Where the nose will point a moment from now: steering against the yaw already under way
   // keeps a sliding car from spinning.

@@ -9,7 +9,9 @@
 #include "content/scenes/hud.hpp"
 #include "content/scenes/menu_scene.hpp"
 #include "content/art/models.hpp"
+#include "content/data/game_data.hpp"
 #include "content/data/track.hpp"
+#include "engine/math/elementary.hpp"
 #include "game/driving/edge.hpp"
 #include "game/driving/gauges.hpp"
 #include "game/driving/myscript.hpp"
@@ -55,15 +57,6 @@ constexpr std::size_t kWallStride = 3;  // wall points (3 m apart) per wall coll
 constexpr float kMarkerGap = 9.0f;    // road edge to the way markers, beyond the walls
 constexpr float kSegment = 6.0f;      // length of one kerb or wall piece
 constexpr float kMarkerSegment = 18.0f;  // length of one way marker (the world checks every static volume each step)
-
-const plat::CarCatalogue& cars() {
-  static const plat::CarCatalogue catalogue = [] {
-    auto r = plat::load_car_catalogue();
-    if (!r.ok()) plat::log_error(r.error);
-    return r.catalogue;
-  }();
-  return catalogue;
-}
 
 std::shared_ptr<plat::AudioClip> clip(const std::string& name, float length) {
   auto& clips = plat::Clips::get();
@@ -177,7 +170,7 @@ Course build_course(plat::Engine& e, const TrackDef& def_in) {
       const Vec3 d = a1 - a0;
       const float len = std::sqrt(d.x * d.x + d.z * d.z);
       if (len < 0.5f) continue;
-      const float yaw = std::atan2(d.x, d.z) * plat::kRad2Deg;
+      const float yaw = plat::atan2(d.x, d.z) * plat::kRad2Deg;
       Object& wall = e.create("Wall");
       wall.set_position(mid + Vec3{0, kit.wall_height * 0.5f, 0});
       wall.set_rotation(Quat::euler(0, yaw, 0));
@@ -449,8 +442,9 @@ void bind(Object* button, plat::Component& c, const char* op) {
 }  // namespace
 
 void build_gameplay_scene(plat::Engine& e, const char* scene) {
-  TrackDef def;
-  if (!load_track(scene, def)) {
+  const GameData& data = game_data(e);
+  const TrackDef* def = data.track(scene);
+  if (!def) {
     plat::log_error(std::string("gameplay scene ") + scene + ": no course, nothing to drive");
     return;
   }
@@ -462,7 +456,7 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
       world->set_layer_collision(kEdgeLayer, l, l == kCarEdgeLayer || l == 0);
     }
   }
-  Course course = build_course(e, def);
+  Course course = build_course(e, *def);
 
   // Camera: a follow rig with the camera on it.
   Object& cam = e.create("Main Camera");
@@ -521,7 +515,7 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
   stopwatch.Speed_ui = hud.speed;
 
   // Every car of the game.
-  const auto& catalogue = cars();
+  const auto& catalogue = data.cars;
   std::vector<CarParts> parts;
   for (std::size_t i = 0; i < catalogue.cars.size(); ++i) {
     parts.push_back(build_car(e, catalogue.cars[i], static_cast<int>(i), *course.path));
@@ -535,7 +529,7 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
 
   // The evaluator with its table and texts, the scene set-up and pause.
   Object& eval = e.create("Missions");
-  const missions::MissionTable& table = missions::mission_table();
+  const missions::MissionTable& table = data.missions;
   auto& tasks = eval.add<missions::TasksAll>();
   missions::fill_tasks(tasks, table);
   auto& dc = eval.add<driftchecker>();

@@ -19,6 +19,7 @@ Input::Input() = default;
 int key::from_glfw(int g) {
   if (g == 32) return space;
   if (g >= 39 && g <= 96) return letter(static_cast<char>(g));  // printable keys: their ASCII, letters lower case
+  if (g >= 290 && g <= 301) return f1 + (g - 290);
   switch (g) {
     case 256: return escape;
     case 257: return enter;
@@ -26,6 +27,11 @@ int key::from_glfw(int g) {
     case 258: return tab;
     case 259: return backspace;
     case 261: return delete_;
+    case 260: return insert;
+    case 266: return page_up;
+    case 267: return page_down;
+    case 268: return home;
+    case 269: return end;
     case 262: return right;
     case 263: return left;
     case 264: return down;
@@ -40,6 +46,8 @@ int key::from_glfw(int g) {
   }
 }
 
+// A reading from a real sensor, never part of a replayed simulation (scripts inject the roll
+// itself), so the platform's own trigonometry is fine here.
 float roll_from_orientation(float beta_deg, float gamma_deg, float screen_angle_deg) {
   constexpr float k = 3.14159265f / 180.0f;
   const float b = beta_deg * k, g = gamma_deg * k, a = screen_angle_deg * k;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/input/input.hpp"
+#include "engine/math/elementary.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/driving/myscript.hpp"
 
@@ -130,7 +131,7 @@ void DriveControls::feed() {
   // Smoothing follows the calibrated reading toward its target; a lost sensor starts afresh.
   if (tilt && tilt_.live()) {
     const float target = tilt_steer(tilt_.roll(), settings_.tilt_neutral, settings_.tilt_sensitivity);
-    tilt_smoothed_ += (target - tilt_smoothed_) * (1.0f - std::exp(-std::max(0.0f, dt) / kTiltSmoothing));
+    tilt_smoothed_ += (target - tilt_smoothed_) * (1.0f - plat::exp(-std::max(0.0f, dt) / kTiltSmoothing));
     // A phone held still arrives where it points (the half-lock line included), not just near it.
     if (std::fabs(target - tilt_smoothed_) < 0.02f) tilt_smoothed_ = target;
   } else {
