@@ -63,15 +63,30 @@ ScreenSwitch::ScreenSwitch() {
 
 TiltCalibration::TiltCalibration() { op("Calibrate", [this] { calibrate(); }); }
 
+void TiltCalibration::say(const char* text) {
+  auto* label = caption ? caption->get<ui::Label>() : nullptr;
+  if (!label) return;
+  if (say_for_ <= 0) caption_text_ = label->text;
+  label->text = text;
+  say_for_ = 1.5f;
+}
+
 bool TiltCalibration::calibrate() {
   auto* p = store(engine());
-  if (!p || !tilt_.live()) return false;
+  if (!p || !tilt_.live()) {
+    say("NO TILT SENSOR");
+    return false;
+  }
   p->set_float(driving::TiltNeutral, tilt_.roll());
+  say("STRAIGHT AHEAD SET");
   return true;
 }
 
 void TiltCalibration::update() {
-  tilt_.update(engine(), engine().time().unscaled_delta_time);
+  const float dt = engine().time().unscaled_delta_time;
+  tilt_.update(engine(), dt);
+  if (say_for_ > 0 && (say_for_ -= dt) <= 0)
+    if (auto* l = caption ? caption->get<ui::Label>() : nullptr) l->text = caption_text_;
   auto* label = readout ? readout->get<ui::Label>() : nullptr;
   if (!label) return;
   if (!tilt_.live()) {
@@ -190,6 +205,7 @@ void build_controls_settings(plat::Engine& e, Object& canvas, Object& settings_s
   auto& cal = tilt_row.add<TiltCalibration>();
   Object& cal_btn = button(e, tilt_row, "Calibrate", at(ui::anchor::left, {270 + 3 * 236, 0}, {280, kRowH}, {0, 0.5f}),
                            "CALIBRATE", kButton, 34);
+  if (!cal_btn.children().empty()) cal.caption = cal_btn.children()[0];
   on_click(cal_btn, cal, "Calibrate");
   cal.readout = &label(e, p, "TiltReading", at(ui::anchor::bottom_left, {320, 14}, {1040, 50}), "", 34, false,
                        ui::Align::left, kSilver);

@@ -41,11 +41,16 @@ class TiltCalibration : public plat::Component {
  public:
   TiltCalibration();
   plat::ObjRef readout;
+  // Optional: a caption that says for a moment whether it worked, then reads as before.
+  plat::ObjRef caption;
   void update() override;
   bool calibrate();
 
  private:
+  void say(const char* text);
   driving::TiltReader tilt_;
+  std::string caption_text_;
+  float say_for_ = 0;
 };
 
 // The layout editor: mock controls placed exactly as in a level; dragging one stores how far

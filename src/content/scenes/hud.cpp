@@ -347,7 +347,9 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   // Tilt players calibrate holding the phone as they drive: here, without leaving the level.
   plat::Object& cal = button(e, "CalibrateTilt", h.pause_panel, at(anchor::center, {-290, -410}, {480, 136}),
                              "CALIBRATE TILT");
-  btn(&cal).on_click.add(Binding::call(cal.add<TiltCalibration>(), "Calibrate"));
+  auto& calibration = cal.add<TiltCalibration>();
+  calibration.caption = cal.find_child("Text");
+  btn(&cal).on_click.add(Binding::call(calibration, "Calibrate"));
   auto& help = h.pause_panel->add<ControlsHelp>();
   help.help = h.controls_help;
   help.column = {h.pause_panel->find_child("Title"), h.resume, h.pause_restart, h.pause_home};

@@ -261,6 +261,9 @@ TEST(ControlPresets, TiltPlayersCalibrateFromThePausePanel) {
   EXPECT_TRUE(p.rig.shown("HUD/PausePanel/CalibrateTilt"));
   p.run(R"({"tilt": -6})" "\n" R"({"wait_frames": 3})" "\n" R"({"tap": "HUD/PausePanel/CalibrateTilt"})", 3);
   EXPECT_FLOAT_EQ(p.rig.prefs.get_float("TiltNeutral"), -6.0f);
+  EXPECT_EQ(plat::ui::label_text(p.rig.engine, "HUD/PausePanel/CalibrateTilt").value_or(""), "STRAIGHT AHEAD SET");
+  p.frames(100);
+  EXPECT_EQ(plat::ui::label_text(p.rig.engine, "HUD/PausePanel/CalibrateTilt").value_or(""), "CALIBRATE TILT");
   const auto home = plat::ui::screen_rect(p.rig.engine, "HUD/PausePanel/Home");
   const auto cal = plat::ui::screen_rect(p.rig.engine, "HUD/PausePanel/CalibrateTilt");
   const auto panel = plat::ui::screen_rect(p.rig.engine, "HUD/PausePanel");
