@@ -32,8 +32,7 @@ void DriveControls::show(const plat::ObjRef& o, bool on) {
   if (plat::Object* obj = o.get(); obj && obj->active_self() != on) obj->set_active(on);
 }
 
-bool DriveControls::read_slider(myscript& ms) {
-  (void)ms;
+bool DriveControls::read_slider() {
   auto* in = engine().service<plat::Input>();
   plat::Object* strip = slider.get();
   auto* rect = strip ? strip->get<plat::ui::Rect>() : nullptr;
@@ -145,7 +144,7 @@ void DriveControls::feed() {
   show(slider, settings_.preset == Preset::slider);
   show(accelerator, !settings_.auto_accel);
 
-  const bool strip = settings_.preset == Preset::slider && read_slider(*ms);
+  const bool strip = settings_.preset == Preset::slider && read_slider();
   if (!strip) slider_value_ = 0;
   if (plat::Object* knob = slider_knob.get())
     if (auto* r = knob->get<plat::ui::Rect>(); r && slider.get())

@@ -52,7 +52,7 @@ class DriveControls : public plat::Component {
   static float slider_steer(float u);
 
  private:
-  bool read_slider(myscript& ms);
+  bool read_slider();
   bool read_gamepad(myscript& ms);
   void show(const plat::ObjRef& o, bool on);
 
