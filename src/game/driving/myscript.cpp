@@ -31,6 +31,7 @@ void myscript::set_pedal_target(float t) {
 }
 
 void myscript::fixed_update() {
+  if (before_step) before_step(*this);
   // Steering: the ramp may overshoot 1 by one step; readers clamp.
   if (Down_Accel && !Up_Accel) {
     if (AccelRat <= 1) AccelRat += 0.2f;
