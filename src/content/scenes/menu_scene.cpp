@@ -7,7 +7,9 @@
 #include <string>
 
 #include "content/scenes/display_settings.hpp"
+#include "content/scenes/showroom_stage.hpp"
 #include "content/data/menu_data.hpp"
+#include "content/art/car_look.hpp"
 #include "content/art/menu_models.hpp"
 #include "content/scenes/menu_widgets.hpp"
 #include "game/flow/utilities.hpp"
@@ -68,46 +70,42 @@ const plat::CarCatalogue& catalogue() {
 
 // --- the showroom -----------------------------------------------------------------------------------
 
-plat::CarFamily family_of(const std::string& f) {
-  if (f == "hatch") return plat::CarFamily::hatch;
-  if (f == "muscle") return plat::CarFamily::muscle;
-  if (f == "sedan") return plat::CarFamily::sedan;
-  if (f == "supercar") return plat::CarFamily::supercar;
-  return plat::CarFamily::coupe;
-}
-
-Object& build_car(plat::Engine& e, Object& parent, int index, const GarageCar& car, const std::string& family,
-                  const GarageData& g) {
+Object& build_car(plat::Engine& e, Object& parent, int index, const plat::CarSettings& settings, const GarageData& g) {
   Object& root = e.create("Car" + std::to_string(index), &parent);
   auto& stuff = root.add<MyStuff>();
-  const plat::CarModel model = plat::build_car(family_of(family), static_cast<uint32_t>(index));
+  const plat::CarModel& model = car_model(index, settings);
+  const auto body_mats = car_body_materials(index);
+  const auto wheel_mats = car_wheel_materials(index);
 
   Object& body = e.create("Body", &root);
-  auto& mr = body.add<plat::MeshRenderer>(model.body);
-  mr.materials = {material("garage_paint_" + std::to_string(index), "lit", car.paint),
-                  material("garage_glass", "lit", Color::hex(0x101820)),
-                  material("garage_trim", "lit", Color::hex(0x181818)),
-                  material("garage_head", "unlit", Color::hex(0xFFF4D8)),
-                  material("garage_tail", "unlit", Color::hex(0xFF2018)),
-                  material("garage_chrome", "lit", Color::hex(0xC8CCD0))};
+  body.add<plat::MeshRenderer>(model.body).materials = body_mats;
+  e.create("Shadow", &root).add<plat::MeshRenderer>(model.shadow, plat::car_shadow_material());
 
   const Vec3* wheel_at = model.wheels;
   const char* wheel_names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   Object* wheels[4] = {};
-  const auto rim_mesh = plat::build_wheel(model.wheel_radius, model.wheel_width, static_cast<uint32_t>(index % 5));
-  const std::vector<std::shared_ptr<plat::Material>> rim_mats = {material("garage_tyre", "lit", Color::hex(0x141414)),
-                                                                 material("garage_rim", "lit", Color::hex(0xC8CCD0))};
   for (int w = 0; w < 4; ++w) {
     Object& o = e.create(wheel_names[w], &root);
     o.set_local_position(wheel_at[w]);
     Object& rim = e.create("Rim", &o);
     // The rim's face looks out on both sides.
     if (w % 2 == 0) rim.set_local_rotation(plat::Quat::euler(0, 180, 0));
-    rim.add<plat::MeshRenderer>(rim_mesh).materials = rim_mats;
+    rim.add<plat::MeshRenderer>(w < 2 ? model.wheel : model.rear_wheel).materials = wheel_mats;
     wheels[w] = &o;
   }
   stuff.Tire1 = wheels[0];
   stuff.Tire2 = wheels[1];
+
+  // The stage floor is polished: the car stands on its own mirror image, seen through it.
+  Object& mirror = e.create("Reflection", &root);
+  mirror.set_local_scale({1, -1, 1});
+  e.create("Body", &mirror).add<plat::MeshRenderer>(model.body).materials = body_mats;
+  for (int w = 0; w < 4; ++w) {
+    Object& o = e.create(wheel_names[w], &mirror);
+    o.set_local_position(wheel_at[w]);
+    if (w % 2 == 0) o.set_local_rotation(plat::Quat::euler(0, 180, 0));
+    o.add<plat::MeshRenderer>(w < 2 ? model.wheel : model.rear_wheel).materials = wheel_mats;
+  }
 
   // Reference poses of the wheel options: the front wheels tilted by each option's camber.
   Object& poses = e.create("Poses", &root);
@@ -713,14 +711,16 @@ void build_rating(Menu& m, Object& prompt_holder) {
 constexpr float kShowroomScale = 0.55f;
 
 void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std::vector<std::string>& families) {
-  Object& floor = e.create("Floor");
-  floor.add<plat::MeshRenderer>(models::floor(), material("garage_floor", "lit", Color::white()));
   // The showroom is built at a little over half size: the orbit camera's car view keeps a fixed
   // distance of 3, and a full-size car would fill the screen from there.
   const float k = kShowroomScale;
+  build_showroom_stage(e, k);
   Object& table = e.create("Turntable");
   table.set_local_scale({k, 1, k});
-  table.add<plat::MeshRenderer>(models::turntable(), material("garage_turntable", "lit", Color::white()));
+  // Polished like the floor: the car's reflection shows through it.
+  auto table_mat = material("garage_turntable", "transparent", Color(1, 1, 1, 0.72f));
+  table_mat->set_float("_Glossiness", 0.7f);
+  table.add<plat::MeshRenderer>(models::turntable(), table_mat);
 
   Object& stage = e.create("CarStage");
   stage.set_position({-0.45f, 0.5f * k, -0.15f});  // left of the car: it stands right of centre
@@ -733,14 +733,16 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
   const auto& cat = catalogue();
   for (std::size_t i = 0; i < g.cars.size(); ++i) {
     std::string family = "coupe";
+    plat::CarSettings settings;
     if (i < cat.cars.size()) {
+      settings = cat.cars[i];
       if (cat.cars[i].name != g.cars[i].name)
         plat::log_error("garage.json: cars[" + std::to_string(i) + "] is '" + g.cars[i].name + "' but cars.json has '" +
                         cat.cars[i].name + "' at that place");
       family = cat.cars[i].archetype.empty() ? family : cat.cars[i].archetype;
     }
     families.push_back(family);
-    Object& car = build_car(e, cars, static_cast<int>(i), g.cars[i], family, g);
+    Object& car = build_car(e, cars, static_cast<int>(i), settings, g);
     // The controller shows car 0 when it starts, after the first run's grants.
     car.set_active(false);
     cm.All_Cars.emplace_back(&car);
@@ -828,6 +830,14 @@ void build_menu_scene(plat::Engine& e) {
     dr->materials[plat::kDriverGloves] = cm.MatGloves;
   }
   cm.Head_lightmat = plat::Assets::get().find_material("garage_headlight_0");
+
+  if (Object* stage = e.find("Stage")) {
+    auto& photo = stage->add<StagePhoto>();
+    photo.canvas = &canvas;
+    photo.camera = cm.Mycamera;
+    photo.driver = cm.Driver;
+    photo.cars = e.find("Cars");
+  }
 }
 
 void register_menu_scene(plat::Engine& engine) { engine.register_scene(kMenuScene, build_menu_scene); }

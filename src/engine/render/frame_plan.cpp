@@ -244,12 +244,14 @@ void plan_flares(const CameraPass& pass, CameraPlan& cam, FxWriter& fx, float dt
     const Vec3 at = pos - cam.forward * std::min(0.3f, depth * 0.5f);
     Color col = f->color;
     col.a = std::min(glow, 1.0f);
-    // Every flare is the same soft glow: no sprite files exist to draw a named one.
-    fx.billboard(at, size, size, 0, pack(col), FxMode::soft_disc, Blend::additive, nullptr, nullptr, false);
+    // Every flare is the same soft glow: no sprite files exist to draw a named one. It is
+    // depth tested: a lamp behind the car's own body (a chase view from behind) stays hidden
+    // instead of glowing through the roof.
+    fx.billboard(at, size, size, 0, pack(col), FxMode::soft_disc, Blend::additive, nullptr, nullptr, true);
     // A thin horizontal streak, as a camera lens draws a bright lamp.
     Color streak = col;
     streak.a *= 0.45f;
-    fx.billboard(at, size * 3.5f, size * 0.12f, 0, pack(streak), FxMode::soft_disc, Blend::additive, nullptr, nullptr, false);
+    fx.billboard(at, size * 3.5f, size * 0.12f, 0, pack(streak), FxMode::soft_disc, Blend::additive, nullptr, nullptr, true);
   }
 }
 

@@ -52,7 +52,7 @@ struct FxBatch {
   FxMode mode = FxMode::flat;
   const Texture* texture = nullptr;  // FxMode::texture only
   std::shared_ptr<Texture> texture_ref;
-  bool depth_test = true;            // flares draw over everything
+  bool depth_test = true;            // hidden behind nearer surfaces (flares too)
   uint32_t first_quad = 0;           // into CameraPlan::fx (4 vertices a quad)
   uint32_t quad_count = 0;
 };
