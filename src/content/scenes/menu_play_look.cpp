@@ -49,7 +49,9 @@ void dress_for_play(plat::Engine& e, Store_car_assets& assets, const std::vector
     for (int side = 0; side < 2; ++side) {
       plat::Object& f = e.create(side == 0 ? "FlareL" : "FlareR", car);
       f.set_local_position(model.head_lights[side] + ground);
-      f.add<plat::LensFlare>().brightness = 0.8f;
+      auto& flare = f.add<plat::LensFlare>();
+      flare.brightness = 0.8f;
+      flare.cone = 80;  // a head-lamp glares ahead, not at a camera behind the car
       f.add<StoreMyDummy>().AllHeadlights = true;
     }
 

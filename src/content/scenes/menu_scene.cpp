@@ -145,7 +145,9 @@ Object& build_car(plat::Engine& e, Object& parent, int index, const plat::CarSet
   for (int side = 0; side < 2; ++side) {
     Object& f = e.create(side == 0 ? "FlareL" : "FlareR", &root);
     f.set_local_position(model.head_lights[side] + Vec3{0, 0, 0.05f});
-    f.add<plat::LensFlare>().brightness = 0.8f;
+    auto& flare = f.add<plat::LensFlare>();
+    flare.brightness = 0.8f;
+    flare.cone = 80;  // a head-lamp glares ahead, not at a camera behind the car
     stuff.HeadLights.emplace_back(&f);
   }
   return root;

@@ -65,6 +65,18 @@ struct ProjectedLight {
   bool orthographic = false;
 };
 
+// Where a flare was planned: a GPU backend tests that point against the depth of the frame
+// (an occlusion query) and dims the flare's quads while something stands in front of it, so a
+// lamp behind a body or a wall hides its whole glow and streak, not only what the depth test
+// cuts of them.
+struct FlareProbe {
+  const LensFlare* flare = nullptr;
+  Vec3 at;                  // world, m: the glow's centre
+  float size = 0.05f;       // m: the side of the probe quad
+  uint32_t first_quad = 0;  // the flare's quads in CameraPlan::fx
+  uint32_t quad_count = 0;
+};
+
 struct CameraPlan {
   const CameraPass* pass = nullptr;
   Mat4 view_projection;
@@ -76,6 +88,7 @@ struct CameraPlan {
   std::vector<FxVertex> fx;
   std::vector<FxBatch> fx_batches;
   std::vector<ProjectedLight> lights;
+  std::vector<FlareProbe> flare_probes;
   int draw_calls = 0;    // sky, meshes and effects of this camera
   int triangles = 0;
 };

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <map>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/backend/glfw/window.hpp"
 #include "engine/core/log.hpp"
@@ -112,6 +115,16 @@ struct GlRenderer::Gpu {
     GLuint id = 0;
     uint64_t used = 0;
   };
+  // Occlusion tests of the flares, per camera and flare: the answer arrives a frame later and
+  // the drawn glow follows it at a quick fade.
+  struct FlareVis {
+    GLuint query = 0;
+    bool pending = false;
+    float visible = 0;
+    uint64_t used = 0;
+  };
+  std::map<std::pair<const void*, const void*>, FlareVis> flares;
+  std::vector<FxVertex> fx_scratch;
   std::unordered_map<const Mesh*, MeshGpu> meshes;
   std::unordered_map<const Texture*, TexGpu> textures;
   GLuint instance_vbo = 0;
@@ -129,6 +142,7 @@ struct GlRenderer::Gpu {
       glDeleteBuffers(1, &m.ibo);
     }
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+    for (auto& [k, f] : flares) glDeleteQueries(1, &f.query);
     GLuint bufs[] = {instance_vbo, fx_vbo, quad_ibo, ui_vbo};
     glDeleteBuffers(4, bufs);
     GLuint vaos[] = {fx_vao, ui_vao, empty_vao};
@@ -275,6 +289,14 @@ struct GlRenderer::Gpu {
         glDeleteBuffers(1, &it->second.vbo);
         glDeleteBuffers(1, &it->second.ibo);
         it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = flares.begin(); it != flares.end();) {
+      if (frame - it->second.used > 120) {
+        glDeleteQueries(1, &it->second.query);
+        it = flares.erase(it);
       } else {
         ++it;
       }
@@ -647,10 +669,37 @@ void GlRenderer::draw(const Engine& engine) {
       glActiveTexture(GL_TEXTURE1);
       glBindTexture(GL_TEXTURE_2D, g.font);
       glActiveTexture(GL_TEXTURE0);
-      g.ensure_quads(cam.fx.size() / 4);
+      g.ensure_quads(cam.fx.size() / 4 + cam.flare_probes.size());
       glBindVertexArray(g.fx_vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.fx_vbo);
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cam.fx.size() * sizeof(FxVertex)), cam.fx.data(), GL_STREAM_DRAW);
+      const std::vector<FxVertex>* fx = &cam.fx;
+      if (!cam.flare_probes.empty()) {
+        // Each flare's glow and streak dimmed by what its last occlusion test saw.
+        g.fx_scratch = cam.fx;
+        for (const FlareProbe& p : cam.flare_probes) {
+          Gpu::FlareVis& v = g.flares[{p.flare, &camera}];
+          v.used = g.frame;
+          if (!v.query) glGenQueries(1, &v.query);
+          if (v.pending) {
+            GLuint ready = 0;
+            glGetQueryObjectuiv(v.query, GL_QUERY_RESULT_AVAILABLE, &ready);
+            if (ready) {
+              GLuint passed = 0;
+              glGetQueryObjectuiv(v.query, GL_QUERY_RESULT, &passed);
+              v.pending = false;
+              v.visible = move_towards(v.visible, passed ? 1.0f : 0.0f, std::max(dt, 1.0f / 60.0f) * 12.0f);
+            }
+          }
+          const std::size_t end = std::min<std::size_t>(std::size_t(p.first_quad + p.quad_count) * 4, g.fx_scratch.size());
+          for (std::size_t i = std::size_t(p.first_quad) * 4; i < end; ++i) {
+            uint32_t& c = g.fx_scratch[i].rgba;
+            const uint32_t a = uint32_t(std::lround(float(c >> 24) * clamp01(v.visible)));
+            c = (c & 0x00ffffffu) | (a << 24);
+          }
+        }
+        fx = &g.fx_scratch;
+      }
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(fx->size() * sizeof(FxVertex)), fx->data(), GL_STREAM_DRAW);
       for (const FxBatch& b : cam.fx_batches) {
         if (b.blend == Blend::additive) {
           glBlendFunc(GL_ONE, GL_ONE);
@@ -665,6 +714,30 @@ void GlRenderer::draw(const Engine& engine) {
         glDrawElements(GL_TRIANGLES, GLsizei(b.quad_count * 6), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(std::size_t(b.first_quad) * 6 * 4));
         ++calls;
+      }
+      // The flares' occlusion tests: a tiny quad at each glow's centre against the depth of
+      // the frame, drawing nothing.
+      if (!cam.flare_probes.empty()) {
+        std::vector<FxVertex> probes;
+        probes.reserve(cam.flare_probes.size() * 4);
+        for (const FlareProbe& p : cam.flare_probes) {
+          const Vec3 r = cam.right * (p.size * 0.5f), u = cam.up * (p.size * 0.5f);
+          for (const Vec3& q : {p.at - r - u, p.at + r - u, p.at + r + u, p.at - r + u})
+            probes.push_back({q, 0.5f, 0.5f, 0xffffffffu, float(int(FxMode::flat))});
+        }
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(probes.size() * sizeof(FxVertex)), probes.data(), GL_STREAM_DRAW);
+        glEnable(GL_DEPTH_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        for (std::size_t i = 0; i < cam.flare_probes.size(); ++i) {
+          Gpu::FlareVis& v = g.flares[{cam.flare_probes[i].flare, &camera}];
+          if (v.pending) continue;
+          glBeginQuery(GL_ANY_SAMPLES_PASSED_CONSERVATIVE, v.query);
+          glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(i * 6 * 4));
+          glEndQuery(GL_ANY_SAMPLES_PASSED_CONSERVATIVE);
+          v.pending = true;
+          ++calls;
+        }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       }
       glDepthMask(GL_TRUE);
       check("effects");
