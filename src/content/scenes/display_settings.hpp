@@ -1,4 +1,4 @@
-// The resolution setting of the settings panel: three buttons (LOW, MEDIUM, HIGH) that store the
+// The display settings of the settings panel. The resolution setting: three buttons (LOW, MEDIUM, HIGH) that store the
 // drawing-resolution factor (plat::kResolutionScaleKey) for a slow phone. The chosen one is lit,
 // re-read from the store every frame like the game's other settings.
 #pragma once
@@ -28,5 +28,19 @@ class ResolutionSetting : public plat::Component {
 
 // Builds the caption and the three buttons inside `parent` at `r` (the row's rectangle).
 ResolutionSetting& build_resolution_setting(plat::Engine& e, plat::Object& parent, const plat::ui::RectDef& r);
+
+// The quality setting beside it: LOW, MEDIUM, HIGH. A choice stores the level
+// (plat::kQualityKey) and the level's drawing resolution; the level in force is lit (until the
+// player chooses, the one the device was given, see plat::default_quality).
+class QualitySetting : public plat::Component {
+ public:
+  static constexpr std::array<const char*, 3> kNames = {"Low", "Medium", "High"};
+  QualitySetting();
+  std::array<plat::ObjRef, 3> buttons;
+  void choose(int index);
+  void update() override;
+};
+
+QualitySetting& build_quality_setting(plat::Engine& e, plat::Object& parent, const plat::ui::RectDef& r);
 
 }  // namespace content

@@ -436,7 +436,7 @@ void build_settings(Menu& m) {
   s.set_active(false);
   m.cm.Settingsscreen = &s;
   panel(e, s, "Dim", fill(), Color(0, 0, 0, 0.5f), 0);
-  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {900, 760}));
+  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {900, 980}));
   label(e, p, "Title", at(ui::anchor::top, {0, -40}, {800, 90}), "SETTINGS", 60, true);
   label(e, p, "VolumeLabel", at(ui::anchor::top_left, {60, -170}, {300, 60}), "Volume", 40, false, ui::Align::left);
   Object& vol = panel(e, p, "Volume", at(ui::anchor::top_left, {60, -250}, {780, 60}), Color(1, 1, 1, 0.15f), 30);
@@ -451,6 +451,7 @@ void build_settings(Menu& m) {
   fillbar.get<ui::Image>()->set_fill_amount(slider.value());
   m.cm.Music_bar = &vol;
   build_resolution_setting(e, p, at(ui::anchor::top_left, {60, -350}, {780, 200}, ui::anchor::top_left));
+  build_quality_setting(e, p, at(ui::anchor::top_left, {60, -580}, {780, 200}, ui::anchor::top_left));
   Object& ok = button(e, p, "OK", at(ui::anchor::bottom, {0, 40}, {320, 130}), "OK", kPrimary, 48);
   on_click(ok, m.cm, "OK_Settings_");
 }
@@ -767,11 +768,12 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
   Object& cam = e.create("GarageCamera");
   cam.tag = "MainCamera";
   cam.set_position({1.0f, 1.4f, -2.8f});
-  cam.set_euler({14, -20, 0});
+  cam.set_euler({16, -48, 0});  // three quarters from the front: the wheels and the side both show
   auto& camera = cam.add<plat::Camera>();
   camera.field_of_view = 55;
   camera.clear = plat::ClearMode::solid_color;
   camera.background = Color::hex(0x0C1014);
+  camera.shadow_distance = 4.5f;  // the stage is small: a tight map, sharp shadows
   cam.add<plat::AudioListener>();
   auto& orbit = cam.add<CameraRotate>();
   orbit.targetObject = &stage;

@@ -121,7 +121,7 @@ void build_showroom_stage(plat::Engine& e, float scale) {
   // Studio light: a big soft box overhead (the bright "sky" the paint mirrors), a warm key light
   // from the front left, and enough fill that a black car's shape still reads.
   auto& sky = stage.add<plat::Sky>();
-  sky.profile = plat::SkyProfile::fixed(Color::hex(0xF4F6FA), Color::hex(0x9AA4B4), Color::hex(0x3A424E),
+  sky.profile = plat::SkyProfile::fixed(Color::hex(0xDCE0E8), Color::hex(0x9AA4B4), Color::hex(0x3A424E),
                                         Color::hex(0xFFF2E0), Color::hex(0x8C96A8), Color::hex(0x20262E));
   sky.profile->fog_density = 0;
   sky.profile->sun_intensity = 0.95f;

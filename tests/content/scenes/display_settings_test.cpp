@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "engine/core/log.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "engine/render/quality.hpp"
 #include "engine/render/screen.hpp"
 #include "engine/ui/automation.hpp"
 
@@ -82,6 +83,54 @@ TEST_F(SettingsPanel, AHandEditedValueLightsTheNearestChoice) {
   start(0.6f);
   EXPECT_EQ(color((std::string(kRow) + "Low").c_str()), content::widgets::kPrimary);
   EXPECT_EQ(color((std::string(kRow) + "Medium").c_str()), content::widgets::kButton);
+}
+
+constexpr const char* kQualityRow = "Canvas/Settings/Panel/Quality/";
+
+TEST_F(SettingsPanel, AQualityLevelStoresItselfAndItsResolution) {
+  start();
+  const std::string low = std::string(kQualityRow) + "Low", high = std::string(kQualityRow) + "High";
+  EXPECT_EQ(color(high.c_str()), content::widgets::kPrimary) << "a desktop with no choice yet draws HIGH";
+  tap(low.c_str());
+  EXPECT_EQ(app->prefs().get_int(plat::kQualityKey), 0);
+  EXPECT_FLOAT_EQ(app->prefs().get_float(plat::kResolutionScaleKey), 0.75f);
+  EXPECT_EQ(color(low.c_str()), content::widgets::kPrimary);
+  EXPECT_EQ(color(high.c_str()), content::widgets::kButton);
+  tap((std::string(kQualityRow) + "Medium").c_str());
+  EXPECT_EQ(app->prefs().get_int(plat::kQualityKey), 1);
+  EXPECT_FLOAT_EQ(app->prefs().get_float(plat::kResolutionScaleKey), 0.85f);
+}
+
+TEST(QualityLevels, TheDeviceChoosesUntilThePlayerDoesAndStrayValuesAreClamped) {
+  struct Case {
+    plat::DeviceInfo device;
+    plat::QualityLevel want;
+  };
+  const Case cases[] = {
+      {{"llvmpipe (LLVM 15.0.6, 256 bits)", 0, 1280, 720, false}, plat::QualityLevel::low},
+      {{"NVIDIA GeForce RTX 3060", 0, 1920, 1080, false}, plat::QualityLevel::high},
+      {{"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)))", 8, 1920, 1080, true}, plat::QualityLevel::low},
+      {{"Mali-G76", 2, 412, 915, true}, plat::QualityLevel::low},
+      {{"Adreno (TM) 650", 6, 412, 915, true}, plat::QualityLevel::medium},
+      {{"Apple M1", 8, 1440, 900, true}, plat::QualityLevel::high},
+      {{"", 0, 0, 0, true}, plat::QualityLevel::medium},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device.gpu);
+    EXPECT_EQ(plat::quality_in_force(false, 0, c.device), c.want);
+  }
+  bool clamped = false;
+  EXPECT_EQ(plat::quality_in_force(true, 0, cases[1].device, &clamped), plat::QualityLevel::low) << "a choice wins";
+  EXPECT_FALSE(clamped);
+  EXPECT_EQ(plat::quality_in_force(true, 9, cases[0].device, &clamped), plat::QualityLevel::high);
+  EXPECT_TRUE(clamped);
+  EXPECT_EQ(plat::quality_in_force(true, -4, cases[1].device, &clamped), plat::QualityLevel::low);
+  EXPECT_TRUE(clamped);
+  // Each level up draws more.
+  EXPECT_EQ(plat::quality_settings(plat::QualityLevel::low).shadow_map, 0);
+  EXPECT_GT(plat::quality_settings(plat::QualityLevel::high).shadow_map,
+            plat::quality_settings(plat::QualityLevel::medium).shadow_map);
+  EXPECT_TRUE(plat::quality_settings(plat::QualityLevel::high).glow);
 }
 
 }  // namespace

@@ -87,8 +87,16 @@ struct GlRenderer::Gpu {
   struct MeshProgram {
     GLuint id = 0;
     GLint view_proj, uv_st, color, emission, tex, lit, gloss, eye, sun_dir, sun_color, ambient, sky_upper, sky_lower,
-        fog_color, fog_density, light_count, light_mat, light_color, light_dir;
+        fog_color, fog_density, light_count, light_mat, light_color, light_dir, shadow_on, shadow_mat, shadow;
   } mesh;
+  struct ShadowProgram {
+    GLuint id = 0;
+    GLint view_proj;
+  } shadow;
+  // The sun's depth map and its framebuffer; a 1x1 stand-in keeps the shadow sampler valid
+  // when shadows are off (WebGL refuses a draw whose depth sampler has no depth texture).
+  GLuint shadow_fbo = 0, shadow_tex = 0, shadow_dummy = 0;
+  int shadow_size = 0;
   struct SkyProgram {
     GLuint id = 0;
     GLint inv_view_proj, eye, upper, middle, lower, fog, sun_dir, sun_color, sun_intensity;
@@ -120,7 +128,7 @@ struct GlRenderer::Gpu {
   struct FlareVis {
     GLuint query = 0;
     bool pending = false;
-    float visible = 0;
+    float visible = -1;  // no answer yet: the first one is taken as it is
     uint64_t used = 0;
   };
   std::map<std::pair<const void*, const void*>, FlareVis> flares;
@@ -149,8 +157,46 @@ struct GlRenderer::Gpu {
     glDeleteVertexArrays(3, vaos);
     GLuint texs[] = {white, font};
     glDeleteTextures(2, texs);
-    for (GLuint p : {mesh.id, sky.id, fx.id, ui.id})
+    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+    GLuint depth[] = {shadow_tex, shadow_dummy};
+    glDeleteTextures(2, depth);
+    for (GLuint p : {mesh.id, sky.id, fx.id, ui.id, shadow.id})
       if (p) glDeleteProgram(p);
+  }
+
+  static void depth_texture(GLuint tex, int size) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  }
+
+  // The depth map at `size` texels a side; false (shadows off this frame) if it cannot be made.
+  bool ensure_shadow_map(int size) {
+    if (shadow_size == size && shadow_fbo) return true;
+    if (!shadow_tex) glGenTextures(1, &shadow_tex);
+    depth_texture(shadow_tex, size);
+    if (!shadow_fbo) glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+      log_error("gl: the shadow map's framebuffer is incomplete; sun shadows are off");
+      glDeleteFramebuffers(1, &shadow_fbo);
+      shadow_fbo = 0;
+      shadow_size = -1;
+      return false;
+    }
+    shadow_size = size;
+    return true;
   }
 
   // A quad index buffer (0 1 2, 0 2 3 per quad) long enough for `quads`.
@@ -342,7 +388,11 @@ bool GlRenderer::init() {
   g.sky.id = link(gl_shaders::kSkyVertex, gl_shaders::kSkyFragment, "sky");
   g.fx.id = link(gl_shaders::kFxVertex, gl_shaders::kFxFragment, "effects");
   g.ui.id = link(gl_shaders::kUiVertex, gl_shaders::kUiFragment, "overlay");
-  if (!g.mesh.id || !g.sky.id || !g.fx.id || !g.ui.id) return false;
+  g.shadow.id = link(gl_shaders::kShadowVertex, gl_shaders::kShadowFragment, "shadow");
+  if (!g.mesh.id || !g.sky.id || !g.fx.id || !g.ui.id || !g.shadow.id) return false;
+  g.shadow.view_proj = glGetUniformLocation(g.shadow.id, "u_view_proj");
+  glGenTextures(1, &g.shadow_dummy);
+  Gpu::depth_texture(g.shadow_dummy, 1);
 
   auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
   auto& m = g.mesh;
@@ -362,6 +412,9 @@ bool GlRenderer::init() {
   m.fog_color = u(m.id, "u_fog_color");
   m.fog_density = u(m.id, "u_fog_density");
   m.light_count = u(m.id, "u_light_count");
+  m.shadow_on = u(m.id, "u_shadow_on");
+  m.shadow_mat = u(m.id, "u_shadow_mat");
+  m.shadow = u(m.id, "u_shadow");
   m.light_mat = u(m.id, "u_light_mat");
   m.light_color = u(m.id, "u_light_color");
   m.light_dir = u(m.id, "u_light_dir");
@@ -566,6 +619,66 @@ void GlRenderer::draw(const Engine& engine) {
     // Every model matrix of the camera in one upload; batches point into it.
     glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cam.instances.size() * sizeof(Mat4)), cam.instances.data(), GL_STREAM_DRAW);
+
+    // Sun shadows: the lit opaque meshes drawn into the sun's depth map over a square round
+    // what the camera looks at, then sampled by the mesh shader.
+    bool shadows = quality_.shadow_map > 0 && plan_.has_sky && L.sun_intensity > 0.05f && camera.shadow_distance > 0 &&
+                   !cam.opaque.empty() && g.ensure_shadow_map(std::clamp(quality_.shadow_map, 256, 4096));
+    if (shadows) {
+      const float reach = camera.shadow_distance;
+      const Quat q = Quat::look_rotation(L.sun_dir * -1.0f);
+      const Vec3 right = q * Vec3::right(), up = q * Vec3::up();
+      Vec3 focus = cam.eye + cam.forward * (reach * 0.7f);
+      // Snapped to whole texels across the sun's view, so edges do not crawl as the camera moves.
+      const float texel = 2 * reach / float(g.shadow_size);
+      const float fr = dot(focus, right), fu = dot(focus, up);
+      focus = focus + right * (std::round(fr / texel) * texel - fr) + up * (std::round(fu / texel) * texel - fu);
+      const float depth = reach * 4 + 60;
+      const Mat4 sun_vp = Mat4::orthographic(reach, 1, 1, depth * 2) * Mat4::view(focus + L.sun_dir * depth, q);
+      glBindFramebuffer(GL_FRAMEBUFFER, g.shadow_fbo);
+      glDisable(GL_SCISSOR_TEST);
+      glViewport(0, 0, g.shadow_size, g.shadow_size);
+      glDepthMask(GL_TRUE);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);  // thin awnings and open shells cast too
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.5f, 3.0f);
+      glUseProgram(g.shadow.id);
+      glUniformMatrix4fv(g.shadow.view_proj, 1, GL_FALSE, sun_vp.m);
+      for (const MeshBatch& b : cam.opaque) {
+        const DrawItem& d = *b.item;
+        if (d.material->shader == "unlit") continue;  // lamps, signs and backdrops cast nothing
+        Gpu::MeshGpu* mg = g.mesh_for(d);
+        if (!mg) continue;
+        glBindVertexArray(mg->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
+        for (int c = 0; c < 4; ++c)
+          glVertexAttribPointer(GLuint(4 + c), 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                                reinterpret_cast<void*>(std::size_t(b.first_instance) * sizeof(Mat4) + std::size_t(c) * 16));
+        const std::size_t first = std::min<std::size_t>(d.range.first_index, mg->index_count);
+        const std::size_t count = std::min<std::size_t>(d.range.index_count, mg->index_count - first);
+        if (count == 0) continue;
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, reinterpret_cast<void*>(first * 4),
+                                GLsizei(b.instance_count));
+        ++calls;
+      }
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(vx, vy, vw, vh);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(vx, vy, vw, vh);
+      glBindVertexArray(0);
+      glUseProgram(g.mesh.id);
+      glUniformMatrix4fv(g.mesh.shadow_mat, 1, GL_FALSE, sun_vp.m);
+      check("sun shadows");
+    }
+    glUniform1i(g.mesh.shadow_on, shadows ? 1 : 0);
+    glUniform1i(g.mesh.shadow, 2);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, shadows ? g.shadow_tex : g.shadow_dummy);
     glActiveTexture(GL_TEXTURE0);
 
     auto draw_batches = [&](const std::vector<MeshBatch>& batches, bool transparent) {
@@ -687,13 +800,14 @@ void GlRenderer::draw(const Engine& engine) {
               GLuint passed = 0;
               glGetQueryObjectuiv(v.query, GL_QUERY_RESULT, &passed);
               v.pending = false;
-              v.visible = move_towards(v.visible, passed ? 1.0f : 0.0f, std::max(dt, 1.0f / 60.0f) * 12.0f);
+              const float target = passed ? 1.0f : 0.0f;
+              v.visible = v.visible < 0 ? target : move_towards(v.visible, target, std::max(dt, 1.0f / 60.0f) * 12.0f);
             }
           }
           const std::size_t end = std::min<std::size_t>(std::size_t(p.first_quad + p.quad_count) * 4, g.fx_scratch.size());
           for (std::size_t i = std::size_t(p.first_quad) * 4; i < end; ++i) {
             uint32_t& c = g.fx_scratch[i].rgba;
-            const uint32_t a = uint32_t(std::lround(float(c >> 24) * clamp01(v.visible)));
+            const uint32_t a = uint32_t(std::lround(float(c >> 24) * (v.visible < 0 ? 0.0f : clamp01(v.visible))));
             c = (c & 0x00ffffffu) | (a << 24);
           }
         }
@@ -790,6 +904,11 @@ void GlRenderer::draw(const Engine& engine) {
   stats_.triangles = plan_.triangles;
   stats_.meshes_uploaded = int(g.meshes.size());
   stats_.textures_uploaded = int(g.textures.size());
+}
+
+std::string GlRenderer::gpu_name() const {
+  const GLubyte* s = glGetString(GL_RENDERER);
+  return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
 }
 
 Image8 GlRenderer::read_pixels() const {
