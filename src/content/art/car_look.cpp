@@ -210,6 +210,8 @@ std::vector<std::shared_ptr<plat::Material>> car_body_materials(int index) {
   m[plat::kCarTrim] = car_material("car/trim", "lit", plat::Color::hex(0x141518), 0.25f);
   m[plat::kCarHeadLights] = car_material("car/head", "unlit", plat::Color::hex(0xFFF4D8), 0);
   m[plat::kCarTailLights] = car_material("car/tail", "unlit", plat::Color::hex(0xFF2018), 0);
+  m[plat::kCarHeadLights]->set_float("_Glow", 0.6f);
+  m[plat::kCarTailLights]->set_float("_Glow", 1.0f);
   m[plat::kCarChrome] = car_material("car/chrome", "lit", plat::Color::hex(0xD0D4D8), 0.8f);
   m[plat::kCarAccent] = car_material(p + "accent", "lit", look.accent, 0.8f);
   return m;

@@ -133,6 +133,7 @@ void build_showroom_stage(plat::Engine& e, float scale) {
   Object& backdrop = e.create("Backdrop", &stage);
   auto backdrop_mat = stage_material("stage_backdrop", "unlit", Color::white());
   backdrop_mat->set_float("_Cull", 0);
+  backdrop_mat->set_float("_Glow", 0);  // a wall, not a lamp
   backdrop.add<plat::MeshRenderer>(backdrop_mesh(), backdrop_mat);
 
   Object& floor = e.create("StageFloor", &stage);

@@ -97,6 +97,50 @@ struct GlRenderer::Gpu {
   // when shadows are off (WebGL refuses a draw whose depth sampler has no depth texture).
   GLuint shadow_fbo = 0, shadow_tex = 0, shadow_dummy = 0;
   int shadow_size = 0;
+  // The glow buffers: two small colour targets (the first with depth) the blur goes between.
+  struct PostProgram {
+    GLuint id = 0;
+    GLint tex, step, strength;
+  } post;
+  GLuint glow_fbo[2] = {}, glow_tex[2] = {}, glow_depth = 0;
+  int glow_w = 0, glow_h = 0;
+  bool glow_failed = false;
+
+  bool ensure_glow(int w, int h) {
+    if (glow_failed) return false;
+    if (glow_fbo[0] && glow_w == w && glow_h == h) return true;
+    if (!glow_fbo[0]) {
+      glGenFramebuffers(2, glow_fbo);
+      glGenTextures(2, glow_tex);
+      glGenRenderbuffers(1, &glow_depth);
+    }
+    for (int i = 0; i < 2; ++i) {
+      glBindTexture(GL_TEXTURE_2D, glow_tex[i]);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glBindFramebuffer(GL_FRAMEBUFFER, glow_fbo[i]);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glow_tex[i], 0);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, glow_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, glow_fbo[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, glow_depth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, glow_fbo[1]);
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+      log_error("gl: the glow buffers are incomplete; glow is off");
+      glow_failed = true;
+      return false;
+    }
+    glow_w = w;
+    glow_h = h;
+    return true;
+  }
   struct SkyProgram {
     GLuint id = 0;
     GLint inv_view_proj, eye, upper, middle, lower, fog, sun_dir, sun_color, sun_intensity;
@@ -158,9 +202,14 @@ struct GlRenderer::Gpu {
     GLuint texs[] = {white, font};
     glDeleteTextures(2, texs);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+    if (glow_fbo[0]) {
+      glDeleteFramebuffers(2, glow_fbo);
+      glDeleteTextures(2, glow_tex);
+      glDeleteRenderbuffers(1, &glow_depth);
+    }
     GLuint depth[] = {shadow_tex, shadow_dummy};
     glDeleteTextures(2, depth);
-    for (GLuint p : {mesh.id, sky.id, fx.id, ui.id, shadow.id})
+    for (GLuint p : {mesh.id, sky.id, fx.id, ui.id, shadow.id, post.id})
       if (p) glDeleteProgram(p);
   }
 
@@ -391,6 +440,11 @@ bool GlRenderer::init() {
   g.shadow.id = link(gl_shaders::kShadowVertex, gl_shaders::kShadowFragment, "shadow");
   if (!g.mesh.id || !g.sky.id || !g.fx.id || !g.ui.id || !g.shadow.id) return false;
   g.shadow.view_proj = glGetUniformLocation(g.shadow.id, "u_view_proj");
+  g.post.id = link(gl_shaders::kPostVertex, gl_shaders::kPostFragment, "glow");
+  if (!g.post.id) return false;
+  g.post.tex = glGetUniformLocation(g.post.id, "u_tex");
+  g.post.step = glGetUniformLocation(g.post.id, "u_step");
+  g.post.strength = glGetUniformLocation(g.post.id, "u_strength");
   glGenTextures(1, &g.shadow_dummy);
   Gpu::depth_texture(g.shadow_dummy, 1);
 
@@ -768,6 +822,7 @@ void GlRenderer::draw(const Engine& engine) {
     check("transparent meshes");
 
     // Effects.
+    const std::vector<FxVertex>* fx_drawn = &cam.fx;
     if (!cam.fx_batches.empty()) {
       glDisable(GL_CULL_FACE);
       glDepthMask(GL_FALSE);
@@ -813,6 +868,7 @@ void GlRenderer::draw(const Engine& engine) {
         }
         fx = &g.fx_scratch;
       }
+      fx_drawn = fx;
       glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(fx->size() * sizeof(FxVertex)), fx->data(), GL_STREAM_DRAW);
       for (const FxBatch& b : cam.fx_batches) {
         if (b.blend == Blend::additive) {
@@ -855,6 +911,118 @@ void GlRenderer::draw(const Engine& engine) {
       }
       glDepthMask(GL_TRUE);
       check("effects");
+    }
+
+    // Glow: lamps, signs and flares drawn again into a small buffer (behind a depth-only copy
+    // of the scene, so what hides them hides their glow), blurred, and added over the view.
+    if (quality_.glow && g.ensure_glow(std::max(vw / 4, 1), std::max(vh / 4, 1))) {
+      glBindFramebuffer(GL_FRAMEBUFFER, g.glow_fbo[0]);
+      glDisable(GL_SCISSOR_TEST);
+      glViewport(0, 0, g.glow_w, g.glow_h);
+      glClearColor(0, 0, 0, 0);
+      glDepthMask(GL_TRUE);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDisable(GL_BLEND);
+      glEnable(GL_CULL_FACE);
+      glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cam.instances.size() * sizeof(Mat4)), cam.instances.data(), GL_STREAM_DRAW);
+      auto glow_of = [](const Material& m) {
+        // "_Glow" says how strongly a material glows (lamps, signs); the rest only hide glows.
+        return m.get_float("_Glow", 0.0f);
+      };
+      auto draw_item = [&](const MeshBatch& b) {
+        const DrawItem& d = *b.item;
+        Gpu::MeshGpu* mg = g.mesh_for(d);
+        if (!mg) return;
+        glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(mg->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
+        for (int c = 0; c < 4; ++c)
+          glVertexAttribPointer(GLuint(4 + c), 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                                reinterpret_cast<void*>(std::size_t(b.first_instance) * sizeof(Mat4) + std::size_t(c) * 16));
+        const std::size_t first = std::min<std::size_t>(d.range.first_index, mg->index_count);
+        const std::size_t count = std::min<std::size_t>(d.range.index_count, mg->index_count - first);
+        if (count == 0) return;
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, reinterpret_cast<void*>(first * 4),
+                                GLsizei(b.instance_count));
+        ++calls;
+      };
+      // What stands in front: depth only.
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      glUseProgram(g.shadow.id);
+      glUniformMatrix4fv(g.shadow.view_proj, 1, GL_FALSE, cam.view_projection.m);
+      for (const MeshBatch& b : cam.opaque)
+        if (glow_of(*b.item->material) <= 0) draw_item(b);
+      // The glowing surfaces in their own colour.
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glUseProgram(g.mesh.id);
+      glUniform1i(g.mesh.lit, 0);
+      glUniform1f(g.mesh.fog_density, L.fog_density);
+      for (const MeshBatch& b : cam.opaque) {
+        const Material& mat = *b.item->material;
+        const float k = glow_of(mat);
+        if (k <= 0) continue;
+        glUniform4f(g.mesh.color, mat.color.r * k, mat.color.g * k, mat.color.b * k, mat.color.a);
+        glUniform3f(g.mesh.emission, 0, 0, 0);
+        glUniform4f(g.mesh.uv_st, mat.main_texture_scale.x, mat.main_texture_scale.y, mat.main_texture_offset.x,
+                    mat.main_texture_offset.y);
+        glBindTexture(GL_TEXTURE_2D, g.texture_for(mat.main_texture));
+        draw_item(b);
+      }
+      glFrontFace(GL_CW);
+      // Flares and glowing particles.
+      if (!cam.fx_batches.empty()) {
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glUseProgram(g.fx.id);
+        glUniform1i(g.fx.additive, 1);
+        glBindVertexArray(g.fx_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.fx_vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(fx_drawn->size() * sizeof(FxVertex)), fx_drawn->data(), GL_STREAM_DRAW);
+        glBindTexture(GL_TEXTURE_2D, g.white);
+        for (const FxBatch& b : cam.fx_batches) {
+          if (b.blend != Blend::additive || b.mode != FxMode::soft_disc) continue;
+          if (b.depth_test) glEnable(GL_DEPTH_TEST);
+          else glDisable(GL_DEPTH_TEST);
+          glDrawElements(GL_TRIANGLES, GLsizei(b.quad_count * 6), GL_UNSIGNED_INT,
+                         reinterpret_cast<void*>(std::size_t(b.first_quad) * 6 * 4));
+          ++calls;
+        }
+        glDepthMask(GL_TRUE);
+      }
+      // Blur there and back, then add it over the view.
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_CULL_FACE);
+      glDisable(GL_BLEND);
+      glUseProgram(g.post.id);
+      glUniform1i(g.post.tex, 0);
+      glBindVertexArray(g.empty_vao);
+      for (int pass = 0; pass < 2; ++pass) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.glow_fbo[1 - pass]);
+        glBindTexture(GL_TEXTURE_2D, g.glow_tex[pass]);
+        glUniform2f(g.post.step, pass == 0 ? 1.0f / float(g.glow_w) : 0.0f, pass == 0 ? 0.0f : 1.0f / float(g.glow_h));
+        glUniform1f(g.post.strength, 1.0f);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++calls;
+      }
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(vx, vy, vw, vh);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(vx, vy, vw, vh);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      glBindTexture(GL_TEXTURE_2D, g.glow_tex[0]);
+      glUniform2f(g.post.step, 0, 0);
+      glUniform1f(g.post.strength, 1.0f);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++calls;
+      glDisable(GL_BLEND);
+      check("glow");
     }
   }
 

@@ -137,6 +137,37 @@ precision mediump float;
 void main() {}
 )";
 
+// The glow's blur and its addition over the view: one triangle over the target. With a step,
+// a 9-tap Gaussian along it; without, the texture as it is, times the strength.
+inline constexpr const char* kPostVertex = R"(#version 300 es
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  v_uv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kPostFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform sampler2D u_tex;
+uniform vec2 u_step;
+uniform float u_strength;
+out vec4 o_color;
+void main() {
+  vec3 c;
+  if (u_step.x == 0.0 && u_step.y == 0.0) {
+    c = texture(u_tex, v_uv).rgb;
+  } else {
+    c = texture(u_tex, v_uv).rgb * 0.227;
+    c += (texture(u_tex, v_uv + u_step * 1.385).rgb + texture(u_tex, v_uv - u_step * 1.385).rgb) * 0.316;
+    c += (texture(u_tex, v_uv + u_step * 3.231).rgb + texture(u_tex, v_uv - u_step * 3.231).rgb) * 0.070;
+  }
+  o_color = vec4(c * u_strength, 1.0);
+}
+)";
+
 // The sky: one triangle over the viewport, coloured by the direction of each pixel's ray.
 inline constexpr const char* kSkyVertex = R"(#version 300 es
 out vec2 v_ndc;
