@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "engine/render/quality.hpp"
+#include "content/scenes/quality.hpp"
 
 namespace plat {
 
@@ -52,7 +52,7 @@ void recover_store(const std::string& store_path);
 
 // What the browser says about the device: the WebGL renderer (unmasked when the browser gives
 // it), its memory estimate and the screen's size. Leaves `out` alone outside the browser.
-void device_info(DeviceInfo& out);
+void device_info(content::DeviceInfo& out);
 
 // Hands the running game to the page: store syncing (a save reaches IndexedDB within a second),
 // the hide/show/close listeners and the test hook `window.slipangleTest`. No-op outside the

@@ -143,7 +143,7 @@ std::string read_mirror(const std::string& path) {
 
 namespace web {
 
-void device_info(DeviceInfo& out) {
+void device_info(content::DeviceInfo& out) {
   char* raw = slipangle_device_info();
   if (!raw) return;
   const std::string v(raw);

@@ -5,18 +5,19 @@
 
 #include "app/app.hpp"
 #include "app/web_page.hpp"
+#include "content/art/sound_set.hpp"
+#include "content/scenes/display_settings.hpp"
 #include "engine/backend/glfw/loop.hpp"
 #include "engine/backend/glfw/window.hpp"
 #if defined(SLIPANGLE_HAS_OPENAL)
 #include "engine/backend/openal/openal_backend.hpp"
 #endif
-#include "engine/audio/synth.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/backend/gl/gl_renderer.hpp"
-#include "engine/render/screen.hpp"
-#include "engine/render/ui_draw.hpp"
+#include "engine/core/screen.hpp"
+#include "engine/ui/ui_draw.hpp"
 #include "engine/render/ui_paint.hpp"
 #include "engine/ui/ui.hpp"
 
@@ -43,7 +44,7 @@ std::unique_ptr<WindowSession> WindowSession::create(const AppOptions& options, 
 #if defined(SLIPANGLE_HAS_OPENAL)
   s->audio_ = std::make_shared<OpenAlAudio>();
 #endif
-  synth::register_clips();
+  content::synth::register_clips();
   s->app_ = std::make_unique<App>(options);
   code = s->app_->start();
   if (code != 0) return nullptr;
@@ -54,8 +55,8 @@ std::unique_ptr<WindowSession> WindowSession::create(const AppOptions& options, 
   s->device_.screen_width = s->window_->framebuffer_width();
   s->device_.screen_height = s->window_->framebuffer_height();
   web::device_info(s->device_);
-  s->app_->engine().provide<DeviceInfo>(&s->device_);
-  log_info(std::string("quality: the device's default is ") + quality_name(default_quality(s->device_)));
+  s->app_->engine().provide<content::DeviceInfo>(&s->device_);
+  log_info(std::string("quality: the device's default is ") + content::quality_name(content::default_quality(s->device_)));
   return s;
 }
 
@@ -132,6 +133,7 @@ void WindowSession::feed_gamepad() {
 void WindowSession::apply_quality() {
   const PrefStore& prefs = app_->prefs();
   bool clamped = false;
+  using namespace content;
   const QualityLevel level =
       quality_in_force(prefs.has_key(kQualityKey), prefs.get_int(kQualityKey), device_, &clamped);
   if (clamped && !quality_clamp_logged_) {
@@ -146,7 +148,7 @@ void WindowSession::apply_quality() {
 bool WindowSession::frame(float real_dt) {
   if (finished_) return false;
   apply_quality();
-  window_->set_resolution_scale(resolution_scale_from(app_->prefs().get_float(kResolutionScaleKey)));
+  window_->set_resolution_scale(content::resolution_scale_from(app_->prefs().get_float(content::kResolutionScaleKey)));
   window_->poll_events();
   if (window_->should_close()) return false;
   feed_events();

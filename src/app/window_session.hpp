@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/options.hpp"
-#include "engine/render/quality.hpp"
+#include "content/scenes/quality.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace plat {
@@ -46,7 +46,7 @@ class WindowSession {
   std::unique_ptr<App> app_;
   AppOptions options_;
   ui::SafeInsets insets_;  // the engine's service: controls keep out of cut-outs
-  DeviceInfo device_;      // what the device says about itself, for the default quality
+  content::DeviceInfo device_;      // what the device says about itself, for the default quality
   bool quality_clamp_logged_ = false;
   bool pad_[6] = {};  // gamepad directions and buttons last passed on as keys
   bool finished_ = false;

@@ -5,8 +5,8 @@
 
 #include "content/scenes/menu_widgets.hpp"
 #include "engine/prefs/prefs.hpp"
-#include "engine/render/quality.hpp"
-#include "engine/render/screen.hpp"
+#include "content/scenes/quality.hpp"
+#include "engine/core/screen.hpp"
 
 namespace content {
 
@@ -20,12 +20,12 @@ ResolutionSetting::ResolutionSetting() {
 void ResolutionSetting::choose(int index) {
   auto* prefs = engine().service<plat::PrefStore>();
   if (!prefs || index < 0 || index >= static_cast<int>(kChoices.size())) return;
-  prefs->set_float(plat::kResolutionScaleKey, kChoices[static_cast<std::size_t>(index)].scale);
+  prefs->set_float(kResolutionScaleKey, kChoices[static_cast<std::size_t>(index)].scale);
 }
 
 void ResolutionSetting::update() {
   auto* prefs = engine().service<plat::PrefStore>();
-  const float scale = plat::resolution_scale_from(prefs ? prefs->get_float(plat::kResolutionScaleKey) : 0.0f);
+  const float scale = resolution_scale_from(prefs ? prefs->get_float(kResolutionScaleKey) : 0.0f);
   // The nearest choice is lit, so a value from an older or hand-edited store still shows one.
   std::size_t lit = 0;
   for (std::size_t i = 1; i < kChoices.size(); ++i)
@@ -63,16 +63,16 @@ QualitySetting::QualitySetting() {
 void QualitySetting::choose(int index) {
   auto* prefs = engine().service<plat::PrefStore>();
   if (!prefs || index < 0 || index >= static_cast<int>(kNames.size())) return;
-  prefs->set_int(plat::kQualityKey, index);
-  prefs->set_float(plat::kResolutionScaleKey, plat::quality_settings(plat::QualityLevel(index)).resolution_scale);
+  prefs->set_int(kQualityKey, index);
+  prefs->set_float(kResolutionScaleKey, quality_settings(QualityLevel(index)).resolution_scale);
 }
 
 void QualitySetting::update() {
   auto* prefs = engine().service<plat::PrefStore>();
-  const plat::DeviceInfo* device = engine().service<plat::DeviceInfo>();
-  const plat::QualityLevel level =
-      plat::quality_in_force(prefs && prefs->has_key(plat::kQualityKey), prefs ? prefs->get_int(plat::kQualityKey) : 0,
-                             device ? *device : plat::DeviceInfo{});
+  const DeviceInfo* device = engine().service<DeviceInfo>();
+  const QualityLevel level =
+      quality_in_force(prefs && prefs->has_key(kQualityKey), prefs ? prefs->get_int(kQualityKey) : 0,
+                             device ? *device : DeviceInfo{});
   for (std::size_t i = 0; i < kNames.size(); ++i) {
     plat::Object* b = buttons[i].get();
     if (!b) continue;
@@ -89,10 +89,10 @@ QualitySetting& build_quality_setting(plat::Engine& e, plat::Object& parent, con
   label(e, row, "Label", at(ui::anchor::top_left, {0, 0}, {400, 60}), "Quality", 40, false, ui::Align::left);
   auto& setting = row.add<QualitySetting>();
   for (std::size_t i = 0; i < QualitySetting::kNames.size(); ++i) {
-    const plat::QualityLevel level = plat::QualityLevel(static_cast<int>(i));
+    const QualityLevel level = QualityLevel(static_cast<int>(i));
     plat::Object& b = button(e, row, QualitySetting::kNames[i],
                              at(ui::anchor::bottom_left, {static_cast<float>(i) * 270.0f, 0}, {240, 120}, ui::anchor::bottom_left),
-                             plat::quality_name(level), kButton, 40);
+                             quality_name(level), kButton, 40);
     on_click(b, setting, std::string("Choose") + QualitySetting::kNames[i]);
     setting.buttons[i] = &b;
   }

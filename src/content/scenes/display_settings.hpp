@@ -1,14 +1,29 @@
 // The display settings of the settings panel. The resolution setting: three buttons (LOW, MEDIUM, HIGH) that store the
-// drawing-resolution factor (plat::kResolutionScaleKey) for a slow phone. The chosen one is lit,
+// drawing-resolution factor (kResolutionScaleKey) for a slow phone. The chosen one is lit,
 // re-read from the store every frame like the game's other settings.
 #pragma once
 
 #include <array>
+#include <cmath>
 
 #include "engine/core/core.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace content {
+
+// The preference that draws the game below the device's pixel density, for phones that cannot
+// fill every pixel at frame rate: a factor on the drawing surface's size, saved with the other
+// settings. The browser build applies it; a desktop window draws at full size.
+inline constexpr const char* kResolutionScaleKey = "ResolutionScale";
+inline constexpr float kMinResolutionScale = 0.5f;
+
+// The factor a stored value means: absent (0) or unreadable is full resolution, the rest is
+// kept within kMinResolutionScale..1.
+inline float resolution_scale_from(float stored) {
+  if (!std::isfinite(stored) || stored <= 0.0f) return 1.0f;
+  return stored < kMinResolutionScale ? kMinResolutionScale : (stored > 1.0f ? 1.0f : stored);
+}
+
 
 class ResolutionSetting : public plat::Component {
  public:
@@ -30,8 +45,8 @@ class ResolutionSetting : public plat::Component {
 ResolutionSetting& build_resolution_setting(plat::Engine& e, plat::Object& parent, const plat::ui::RectDef& r);
 
 // The quality setting beside it: LOW, MEDIUM, HIGH. A choice stores the level
-// (plat::kQualityKey) and the level's drawing resolution; the level in force is lit (until the
-// player chooses, the one the device was given, see plat::default_quality).
+// (kQualityKey) and the level's drawing resolution; the level in force is lit (until the
+// player chooses, the one the device was given, see default_quality).
 class QualitySetting : public plat::Component {
  public:
   static constexpr std::array<const char*, 3> kNames = {"Low", "Medium", "High"};

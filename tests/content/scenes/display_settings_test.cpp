@@ -10,8 +10,8 @@
 #include "app/app.hpp"
 #include "engine/core/log.hpp"
 #include "engine/prefs/prefs.hpp"
-#include "engine/render/quality.hpp"
-#include "engine/render/screen.hpp"
+#include "content/scenes/quality.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/ui/automation.hpp"
 
 namespace {
@@ -25,7 +25,7 @@ TEST(ResolutionScale, StoredValuesMeanAFactorFromHalfToFull) {
                         {std::numeric_limits<float>::infinity(), 1.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    EXPECT_EQ(plat::resolution_scale_from(c.stored), c.want);
+    EXPECT_EQ(content::resolution_scale_from(c.stored), c.want);
   }
 }
 
@@ -38,7 +38,7 @@ struct SettingsPanel : ::testing::Test {
     o.headless = true;
     o.scene = "MainMenu";
     o.prefs_path = dir.file("prefs.json");
-    if (stored != 0) o.sets = {{plat::kResolutionScaleKey, stored}};
+    if (stored != 0) o.sets = {{content::kResolutionScaleKey, stored}};
     app = std::make_unique<plat::App>(o);
     ASSERT_EQ(app->start(), 0);
     frames(3);
@@ -67,16 +67,16 @@ TEST_F(SettingsPanel, EachButtonStoresItsFactorAndIsLit) {
   const std::string high = std::string(kRow) + "High", low = std::string(kRow) + "Low";
   EXPECT_EQ(color(high.c_str()), content::widgets::kPrimary) << "full resolution is the default";
   tap(low.c_str());
-  EXPECT_FLOAT_EQ(app->prefs().get_float(plat::kResolutionScaleKey), 0.5f);
+  EXPECT_FLOAT_EQ(app->prefs().get_float(content::kResolutionScaleKey), 0.5f);
   EXPECT_EQ(color(low.c_str()), content::widgets::kPrimary);
   EXPECT_EQ(color(high.c_str()), content::widgets::kButton);
   tap((std::string(kRow) + "Medium").c_str());
-  EXPECT_FLOAT_EQ(app->prefs().get_float(plat::kResolutionScaleKey), 0.75f);
+  EXPECT_FLOAT_EQ(app->prefs().get_float(content::kResolutionScaleKey), 0.75f);
   // Saved with the other settings: the file holds it after the next save.
   app->prefs().save();
   plat::PrefStore again;
   again.open(dir.file("prefs.json"));
-  EXPECT_FLOAT_EQ(again.get_float(plat::kResolutionScaleKey), 0.75f);
+  EXPECT_FLOAT_EQ(again.get_float(content::kResolutionScaleKey), 0.75f);
 }
 
 TEST_F(SettingsPanel, AHandEditedValueLightsTheNearestChoice) {
@@ -92,45 +92,45 @@ TEST_F(SettingsPanel, AQualityLevelStoresItselfAndItsResolution) {
   const std::string low = std::string(kQualityRow) + "Low", high = std::string(kQualityRow) + "High";
   EXPECT_EQ(color(high.c_str()), content::widgets::kPrimary) << "a desktop with no choice yet draws HIGH";
   tap(low.c_str());
-  EXPECT_EQ(app->prefs().get_int(plat::kQualityKey), 0);
-  EXPECT_FLOAT_EQ(app->prefs().get_float(plat::kResolutionScaleKey), 0.75f);
+  EXPECT_EQ(app->prefs().get_int(content::kQualityKey), 0);
+  EXPECT_FLOAT_EQ(app->prefs().get_float(content::kResolutionScaleKey), 0.75f);
   EXPECT_EQ(color(low.c_str()), content::widgets::kPrimary);
   EXPECT_EQ(color(high.c_str()), content::widgets::kButton);
   tap((std::string(kQualityRow) + "Medium").c_str());
-  EXPECT_EQ(app->prefs().get_int(plat::kQualityKey), 1);
-  EXPECT_FLOAT_EQ(app->prefs().get_float(plat::kResolutionScaleKey), 0.85f);
+  EXPECT_EQ(app->prefs().get_int(content::kQualityKey), 1);
+  EXPECT_FLOAT_EQ(app->prefs().get_float(content::kResolutionScaleKey), 0.85f);
 }
 
 TEST(QualityLevels, TheDeviceChoosesUntilThePlayerDoesAndStrayValuesAreClamped) {
   struct Case {
-    plat::DeviceInfo device;
-    plat::QualityLevel want;
+    content::DeviceInfo device;
+    content::QualityLevel want;
   };
   const Case cases[] = {
-      {{"llvmpipe (LLVM 15.0.6, 256 bits)", 0, 1280, 720, false}, plat::QualityLevel::low},
-      {{"NVIDIA GeForce RTX 3060", 0, 1920, 1080, false}, plat::QualityLevel::high},
-      {{"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)))", 8, 1920, 1080, true}, plat::QualityLevel::low},
-      {{"Mali-G76", 2, 412, 915, true}, plat::QualityLevel::low},
-      {{"Adreno (TM) 650", 6, 412, 915, true}, plat::QualityLevel::medium},
-      {{"Apple M1", 8, 1440, 900, true}, plat::QualityLevel::high},
-      {{"", 0, 0, 0, true}, plat::QualityLevel::medium},
+      {{"llvmpipe (LLVM 15.0.6, 256 bits)", 0, 1280, 720, false}, content::QualityLevel::low},
+      {{"NVIDIA GeForce RTX 3060", 0, 1920, 1080, false}, content::QualityLevel::high},
+      {{"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)))", 8, 1920, 1080, true}, content::QualityLevel::low},
+      {{"Mali-G76", 2, 412, 915, true}, content::QualityLevel::low},
+      {{"Adreno (TM) 650", 6, 412, 915, true}, content::QualityLevel::medium},
+      {{"Apple M1", 8, 1440, 900, true}, content::QualityLevel::high},
+      {{"", 0, 0, 0, true}, content::QualityLevel::medium},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device.gpu);
-    EXPECT_EQ(plat::quality_in_force(false, 0, c.device), c.want);
+    EXPECT_EQ(content::quality_in_force(false, 0, c.device), c.want);
   }
   bool clamped = false;
-  EXPECT_EQ(plat::quality_in_force(true, 0, cases[1].device, &clamped), plat::QualityLevel::low) << "a choice wins";
+  EXPECT_EQ(content::quality_in_force(true, 0, cases[1].device, &clamped), content::QualityLevel::low) << "a choice wins";
   EXPECT_FALSE(clamped);
-  EXPECT_EQ(plat::quality_in_force(true, 9, cases[0].device, &clamped), plat::QualityLevel::high);
+  EXPECT_EQ(content::quality_in_force(true, 9, cases[0].device, &clamped), content::QualityLevel::high);
   EXPECT_TRUE(clamped);
-  EXPECT_EQ(plat::quality_in_force(true, -4, cases[1].device, &clamped), plat::QualityLevel::low);
+  EXPECT_EQ(content::quality_in_force(true, -4, cases[1].device, &clamped), content::QualityLevel::low);
   EXPECT_TRUE(clamped);
   // Each level up draws more.
-  EXPECT_EQ(plat::quality_settings(plat::QualityLevel::low).shadow_map, 0);
-  EXPECT_GT(plat::quality_settings(plat::QualityLevel::high).shadow_map,
-            plat::quality_settings(plat::QualityLevel::medium).shadow_map);
-  EXPECT_TRUE(plat::quality_settings(plat::QualityLevel::high).glow);
+  EXPECT_EQ(content::quality_settings(content::QualityLevel::low).shadow_map, 0);
+  EXPECT_GT(content::quality_settings(content::QualityLevel::high).shadow_map,
+            content::quality_settings(content::QualityLevel::medium).shadow_map);
+  EXPECT_TRUE(content::quality_settings(content::QualityLevel::high).glow);
 }
 
 }  // namespace

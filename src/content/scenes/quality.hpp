@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace plat {
+namespace content {
 
 // Preference key of the chosen level (0 LOW, 1 MEDIUM, 2 HIGH); absent: the device's default.
 inline constexpr const char* kQualityKey = "Quality";
@@ -15,7 +15,7 @@ enum class QualityLevel { low = 0, medium = 1, high = 2 };
 struct QualitySettings {
   int shadow_map = 0;            // texels a side of the sun's depth map; 0: contact shadows only
   bool glow = false;             // lamps, neon and flares bloom
-  float resolution_scale = 1.0f; // drawing surface factor (see kResolutionScaleKey)
+  float resolution_scale = 1.0f; // drawing surface factor (see kResolutionScaleKey in display_settings.hpp)
 };
 
 QualitySettings quality_settings(QualityLevel level);
@@ -37,4 +37,4 @@ QualityLevel default_quality(const DeviceInfo& device);
 // into it, and `clamped` says so), else the device's default.
 QualityLevel quality_in_force(bool stored, int value, const DeviceInfo& device, bool* clamped = nullptr);
 
-}  // namespace plat
+}  // namespace content

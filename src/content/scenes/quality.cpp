@@ -1,9 +1,9 @@
-#include "engine/render/quality.hpp"
+#include "content/scenes/quality.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-namespace plat {
+namespace content {
 
 QualitySettings quality_settings(QualityLevel level) {
   switch (level) {
@@ -50,4 +50,4 @@ QualityLevel quality_in_force(bool stored, int value, const DeviceInfo& device, 
   return QualityLevel(value);
 }
 
-}  // namespace plat
+}  // namespace content
