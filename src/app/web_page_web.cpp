@@ -30,7 +30,7 @@ EM_JS(char*, slipangle_read_mirror, (const char* store_path), {
 
 // "memory|width|height|renderer" of the device, for the default quality level.
 EM_JS(char*, slipangle_device_info, (), {
-  var gpu = '';
+  var gpu = String();
   try {
     var gl = GLctx;
     var ext = gl.getExtension('WEBGL_debug_renderer_info');

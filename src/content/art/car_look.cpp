@@ -98,11 +98,10 @@ class LookReader {
 
 CarLooks parse_car_looks(const std::string& text, const std::string& source) {
   CarLooks out;
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::exception& e) {
-    out.error = source + ": is not valid JSON (" + e.what() + ")";
+  // Parsed without exceptions: the web build has none.
+  const json root = json::parse(text, nullptr, false);
+  if (root.is_discarded()) {
+    out.error = source + ": is not valid JSON";
     return out;
   }
   if (!root.is_object() || !root.contains("cars") || !root["cars"].is_array()) {

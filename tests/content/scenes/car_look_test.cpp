@@ -87,6 +87,8 @@ TEST(CarLooks, ABadLookNamesTheFileTheCarAndTheFieldAndKeepsTheDefault) {
     EXPECT_EQ(looks.cars[0].shape.rims, 0u);
     EXPECT_EQ(looks.cars[0].shape.silhouette, "hatch");  // the archetype's own
   }
+  EXPECT_NE(content::parse_car_looks("{\"cars\": [", "cars.json").error.find("cars.json: is not valid JSON"),
+            std::string::npos);
   const content::CarLooks fine = content::parse_car_looks(
       R"({"cars": [{"name": "A", "archetype": "muscle"}, {"name": "B", "archetype": "coupe", "look": {"silhouette": "wedge", "rims": 5, "paint": "#102030"}}]})",
       "cars.json");
