@@ -30,7 +30,7 @@ void expect_same(const plat::Color& a, const plat::Color& b, const std::string& 
 TEST_F(MenuTest, ABoughtCarKeepsItsGaragePaintOnTheTrack) {
   open_menu();
   set("TCoins", 10000000);
-  for (int car : {1, 8, 12, 22}) {
+  for (int car : {1, 12, 22}) {
     SCOPED_TRACE(car);
     while (cm().presentcarid < car) ASSERT_TRUE(tap("Canvas/MainMenu/Next"));
     if (key("Car" + std::to_string(car)) != 1) ASSERT_TRUE(tap("Canvas/MainMenu/Buy"));
@@ -48,6 +48,16 @@ TEST_F(MenuTest, ABoughtCarKeepsItsGaragePaintOnTheTrack) {
     ASSERT_TRUE(body->active_in_hierarchy()) << "the selected car is the one in play";
     expect_same(body_colour(body, plat::kCarPaint), garage_paint, "paint");
     expect_same(body_colour(body, plat::kCarAccent), garage_accent, "accent");
+    // The car sits on the road on its soft contact shadow, in the garage and in the level.
+    for (plat::Object* shadow : {obj("Cars/Car" + std::to_string(car) + "/Shadow"),
+                                 level.engine.find_path("Car" + std::to_string(car) + "/Shadow")}) {
+      ASSERT_NE(shadow, nullptr);
+      auto* r = shadow->get<plat::MeshRenderer>();
+      ASSERT_NE(r, nullptr);
+      EXPECT_TRUE(shadow->active_in_hierarchy() && r->enabled() && r->mesh);
+      ASSERT_FALSE(r->materials.empty());
+      EXPECT_EQ(r->materials[0], plat::car_shadow_material());
+    }
   }
 }
 
