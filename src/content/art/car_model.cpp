@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/math/elementary.hpp"
 #include "engine/render/mesh_builder.hpp"
 
 namespace plat {
@@ -139,7 +140,7 @@ struct Body {
     for (int a = 0; a < 2; ++a) {
       const float dz = (z - axle[a]) / (ra[a] * 1.25f);
       const float need = half_track_out[a] + 0.025f + spec.flare;
-      w = std::max(w, hw + (need - hw) * std::exp(-dz * dz));
+      w = std::max(w, hw + (need - hw) * plat::exp(-dz * dz));
     }
     const float rc = z > 0 ? sil.nose_round : sil.tail_round;
     const float into = std::fabs(z) - (hl - rc);
@@ -161,12 +162,12 @@ void lower_ring(const Body& b, float z, Vec3 out[kRing + 1], float* yc_out = nul
   if (yc_out) *yc_out = yc;
   for (int k = 0; k <= kRing; ++k) {
     const float th = -kPi * 0.5f + kPi * float(k) / float(kRing);
-    const float c = std::cos(th), s = std::sin(th);
+    const float c = plat::cos(th), s = plat::sin(th);
     const float up = s >= 0 ? 1.0f : 0.0f;
     const float e = up > 0 ? 2.0f / 3.2f : 2.0f / 6.0f;
-    float x = w * std::pow(std::fabs(c), e);
-    const float y = yc + (up > 0 ? ht : hb) * (s < 0 ? -1.0f : 1.0f) * std::pow(std::fabs(s), e);
-    if (y > yc) x -= tumble * std::pow((y - yc) / std::max(ht, 1e-3f), 1.5f);
+    float x = w * plat::pow(std::fabs(c), e);
+    const float y = yc + (up > 0 ? ht : hb) * (s < 0 ? -1.0f : 1.0f) * plat::pow(std::fabs(s), e);
+    if (y > yc) x -= tumble * plat::pow((y - yc) / std::max(ht, 1e-3f), 1.5f);
     if (k == 0 || k == kRing) x = 0;
     out[k] = {std::max(x, 0.0f), y, z};
   }
@@ -185,7 +186,7 @@ void glass_ring(const Body& b, float z, Vec3 out[kGlassRing + 1]) {
   }
   for (int k = kGlassSide + 1; k <= kGlassRing; ++k) {
     const float ph = kPi * 0.5f * float(k - kGlassSide) / float(kGlassRing - kGlassSide);
-    out[k] = {wt * std::pow(std::cos(ph), 0.5f), roof - rc + rc * std::pow(std::sin(ph), 0.5f), z};
+    out[k] = {wt * plat::pow(plat::cos(ph), 0.5f), roof - rc + rc * plat::pow(plat::sin(ph), 0.5f), z};
     if (k == kGlassRing) out[k].x = 0;
   }
 }
@@ -227,7 +228,7 @@ std::vector<float> stations(const Body& b, float z0, float z1, float step) {
   const int n = std::max(2, int(std::ceil((z1 - z0) / step)));
   for (int i = 0; i <= n; ++i) z.push_back(z0 + (z1 - z0) * float(i) / float(n));
   for (int a = 0; a < 2; ++a) {
-    for (int i = 0; i <= 12; ++i) z.push_back(b.axle[a] + b.ra[a] * std::cos(kPi * float(i) / 12.0f));
+    for (int i = 0; i <= 12; ++i) z.push_back(b.axle[a] + b.ra[a] * plat::cos(kPi * float(i) / 12.0f));
     z.push_back(b.axle[a] + b.ra[a] + 0.004f);
     z.push_back(b.axle[a] - b.ra[a] - 0.004f);
   }
@@ -685,7 +686,7 @@ std::shared_ptr<Mesh> build_wheel(float radius, float width, uint32_t style) {
     if (kind == 6)
       for (int i = 0; i < 8; ++i) {
         const float a = 2 * kPi * float(i) / 8.0f;
-        b.sphere({rim_r * 0.62f * std::cos(a), face - 0.02f - back, rim_r * 0.62f * std::sin(a)}, rim_r * 0.06f, 6, 3);
+        b.sphere({rim_r * 0.62f * plat::cos(a), face - 0.02f - back, rim_r * 0.62f * plat::sin(a)}, rim_r * 0.06f, 6, 3);
       }
   } else if (kind == 5) {
     // A turbine: many thin curved blades round a big hub.
