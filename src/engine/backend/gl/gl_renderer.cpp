@@ -87,15 +87,14 @@ struct GlRenderer::Gpu {
   struct MeshProgram {
     GLuint id = 0;
     GLint view_proj, uv_st, color, emission, tex, lit, gloss, eye, sun_dir, sun_color, ambient, sky_upper, sky_lower,
-        fog_color, fog_density, light_count, light_mat, light_color, light_dir, shadow_on, shadow_mat, shadow;
-  } mesh;
+        fog_color, fog_density, light_count, light_mat, light_color, light_dir, shadow_mat, shadow;
+  } mesh, mesh_shadowed;
   struct ShadowProgram {
     GLuint id = 0;
     GLint view_proj;
   } shadow;
-  // The sun's depth map and its framebuffer; a 1x1 stand-in keeps the shadow sampler valid
-  // when shadows are off (WebGL refuses a draw whose depth sampler has no depth texture).
-  GLuint shadow_fbo = 0, shadow_tex = 0, shadow_dummy = 0;
+  // The sun's depth map and its framebuffer.
+  GLuint shadow_fbo = 0, shadow_tex = 0;
   int shadow_size = 0;
   // The glow buffers: two small colour targets (the first with depth) the blur goes between.
   struct PostProgram {
@@ -207,9 +206,8 @@ struct GlRenderer::Gpu {
       glDeleteTextures(2, glow_tex);
       glDeleteRenderbuffers(1, &glow_depth);
     }
-    GLuint depth[] = {shadow_tex, shadow_dummy};
-    glDeleteTextures(2, depth);
-    for (GLuint p : {mesh.id, sky.id, fx.id, ui.id, shadow.id, post.id})
+    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+    for (GLuint p : {mesh.id, mesh_shadowed.id, sky.id, fx.id, ui.id, shadow.id, post.id})
       if (p) glDeleteProgram(p);
   }
 
@@ -434,44 +432,50 @@ void GlRenderer::check(const char* where) {
 bool GlRenderer::init() {
   Gpu& g = *gpu_;
   g.mesh.id = link(gl_shaders::kMeshVertex, gl_shaders::kMeshFragment, "mesh");
+  {
+    // The same shader with the sun's shadows compiled in.
+    std::string shadowed = gl_shaders::kMeshFragment;
+    const std::string version = "#version 300 es\n";
+    shadowed.insert(version.size(), "#define SHADOWS 1\n");
+    g.mesh_shadowed.id = link(gl_shaders::kMeshVertex, shadowed.c_str(), "mesh with shadows");
+  }
   g.sky.id = link(gl_shaders::kSkyVertex, gl_shaders::kSkyFragment, "sky");
   g.fx.id = link(gl_shaders::kFxVertex, gl_shaders::kFxFragment, "effects");
   g.ui.id = link(gl_shaders::kUiVertex, gl_shaders::kUiFragment, "overlay");
   g.shadow.id = link(gl_shaders::kShadowVertex, gl_shaders::kShadowFragment, "shadow");
-  if (!g.mesh.id || !g.sky.id || !g.fx.id || !g.ui.id || !g.shadow.id) return false;
+  if (!g.mesh.id || !g.mesh_shadowed.id || !g.sky.id || !g.fx.id || !g.ui.id || !g.shadow.id) return false;
   g.shadow.view_proj = glGetUniformLocation(g.shadow.id, "u_view_proj");
   g.post.id = link(gl_shaders::kPostVertex, gl_shaders::kPostFragment, "glow");
   if (!g.post.id) return false;
   g.post.tex = glGetUniformLocation(g.post.id, "u_tex");
   g.post.step = glGetUniformLocation(g.post.id, "u_step");
   g.post.strength = glGetUniformLocation(g.post.id, "u_strength");
-  glGenTextures(1, &g.shadow_dummy);
-  Gpu::depth_texture(g.shadow_dummy, 1);
 
   auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-  auto& m = g.mesh;
-  m.view_proj = u(m.id, "u_view_proj");
-  m.uv_st = u(m.id, "u_uv_st");
-  m.color = u(m.id, "u_color");
-  m.emission = u(m.id, "u_emission");
-  m.tex = u(m.id, "u_tex");
-  m.lit = u(m.id, "u_lit");
-  m.gloss = u(m.id, "u_gloss");
-  m.eye = u(m.id, "u_eye");
-  m.sun_dir = u(m.id, "u_sun_dir");
-  m.sun_color = u(m.id, "u_sun_color");
-  m.ambient = u(m.id, "u_ambient");
-  m.sky_upper = u(m.id, "u_sky_upper");
-  m.sky_lower = u(m.id, "u_sky_lower");
-  m.fog_color = u(m.id, "u_fog_color");
-  m.fog_density = u(m.id, "u_fog_density");
-  m.light_count = u(m.id, "u_light_count");
-  m.shadow_on = u(m.id, "u_shadow_on");
-  m.shadow_mat = u(m.id, "u_shadow_mat");
-  m.shadow = u(m.id, "u_shadow");
-  m.light_mat = u(m.id, "u_light_mat");
-  m.light_color = u(m.id, "u_light_color");
-  m.light_dir = u(m.id, "u_light_dir");
+  for (Gpu::MeshProgram* mp : {&g.mesh, &g.mesh_shadowed}) {
+    auto& m = *mp;
+    m.view_proj = u(m.id, "u_view_proj");
+    m.uv_st = u(m.id, "u_uv_st");
+    m.color = u(m.id, "u_color");
+    m.emission = u(m.id, "u_emission");
+    m.tex = u(m.id, "u_tex");
+    m.lit = u(m.id, "u_lit");
+    m.gloss = u(m.id, "u_gloss");
+    m.eye = u(m.id, "u_eye");
+    m.sun_dir = u(m.id, "u_sun_dir");
+    m.sun_color = u(m.id, "u_sun_color");
+    m.ambient = u(m.id, "u_ambient");
+    m.sky_upper = u(m.id, "u_sky_upper");
+    m.sky_lower = u(m.id, "u_sky_lower");
+    m.fog_color = u(m.id, "u_fog_color");
+    m.fog_density = u(m.id, "u_fog_density");
+    m.light_count = u(m.id, "u_light_count");
+    m.shadow_mat = u(m.id, "u_shadow_mat");
+    m.shadow = u(m.id, "u_shadow");
+    m.light_mat = u(m.id, "u_light_mat");
+    m.light_color = u(m.id, "u_light_color");
+    m.light_dir = u(m.id, "u_light_dir");
+  }
   auto& s = g.sky;
   s.inv_view_proj = u(s.id, "u_inv_view_proj");
   s.eye = u(s.id, "u_eye");
@@ -639,37 +643,6 @@ void GlRenderer::draw(const Engine& engine) {
         break;
     }
 
-    // Meshes.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glUseProgram(g.mesh.id);
-    glUniformMatrix4fv(g.mesh.view_proj, 1, GL_FALSE, cam.view_projection.m);
-    set3(g.mesh.eye, cam.eye);
-    set3(g.mesh.sun_dir, L.sun_dir);
-    set3(g.mesh.sun_color, L.sun);
-    set3(g.mesh.ambient, L.ambient);
-    set3(g.mesh.sky_upper, L.upper);
-    set3(g.mesh.sky_lower, L.lower);
-    set3(g.mesh.fog_color, L.fog);
-    glUniform1f(g.mesh.fog_density, L.fog_density);
-    glUniform1i(g.mesh.tex, 0);
-    {
-      float mats[16 * kMaxProjectedLights] = {}, cols[4 * kMaxProjectedLights] = {}, dirs[4 * kMaxProjectedLights] = {};
-      const int n = int(std::min<std::size_t>(cam.lights.size(), kMaxProjectedLights));
-      for (int i = 0; i < n; ++i) {
-        const ProjectedLight& l = cam.lights[std::size_t(i)];
-        std::memcpy(&mats[i * 16], l.view_projection.m, sizeof(float) * 16);
-        cols[i * 4] = l.color.r, cols[i * 4 + 1] = l.color.g, cols[i * 4 + 2] = l.color.b, cols[i * 4 + 3] = 1;
-        dirs[i * 4] = l.direction.x, dirs[i * 4 + 1] = l.direction.y, dirs[i * 4 + 2] = l.direction.z;
-        dirs[i * 4 + 3] = l.orthographic ? 1.0f : 0.0f;
-      }
-      glUniform1i(g.mesh.light_count, n);
-      if (n > 0) {
-        glUniformMatrix4fv(g.mesh.light_mat, n, GL_FALSE, mats);
-        glUniform4fv(g.mesh.light_color, n, cols);
-        glUniform4fv(g.mesh.light_dir, n, dirs);
-      }
-    }
     // Every model matrix of the camera in one upload; batches point into it.
     glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cam.instances.size() * sizeof(Mat4)), cam.instances.data(), GL_STREAM_DRAW);
@@ -678,6 +651,7 @@ void GlRenderer::draw(const Engine& engine) {
     // what the camera looks at, then sampled by the mesh shader.
     bool shadows = quality_.shadow_map > 0 && plan_.has_sky && L.sun_intensity > 0.05f && camera.shadow_distance > 0 &&
                    !cam.opaque.empty() && g.ensure_shadow_map(std::clamp(quality_.shadow_map, 256, 4096));
+    Mat4 shadow_vp;
     if (shadows) {
       const float reach = camera.shadow_distance;
       const Quat q = Quat::look_rotation(L.sun_dir * -1.0f);
@@ -725,15 +699,50 @@ void GlRenderer::draw(const Engine& engine) {
       glEnable(GL_SCISSOR_TEST);
       glScissor(vx, vy, vw, vh);
       glBindVertexArray(0);
-      glUseProgram(g.mesh.id);
-      glUniformMatrix4fv(g.mesh.shadow_mat, 1, GL_FALSE, sun_vp.m);
+      shadow_vp = sun_vp;
       check("sun shadows");
     }
-    glUniform1i(g.mesh.shadow_on, shadows ? 1 : 0);
-    glUniform1i(g.mesh.shadow, 2);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, shadows ? g.shadow_tex : g.shadow_dummy);
-    glActiveTexture(GL_TEXTURE0);
+    // The shader without the shadow lookups where there are no shadows: a software rasteriser
+    // would run them for every pixel, branch or not.
+    Gpu::MeshProgram& mp = shadows ? g.mesh_shadowed : g.mesh;
+    // Meshes.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glUseProgram(mp.id);
+    glUniformMatrix4fv(mp.view_proj, 1, GL_FALSE, cam.view_projection.m);
+    set3(mp.eye, cam.eye);
+    set3(mp.sun_dir, L.sun_dir);
+    set3(mp.sun_color, L.sun);
+    set3(mp.ambient, L.ambient);
+    set3(mp.sky_upper, L.upper);
+    set3(mp.sky_lower, L.lower);
+    set3(mp.fog_color, L.fog);
+    glUniform1f(mp.fog_density, L.fog_density);
+    glUniform1i(mp.tex, 0);
+    {
+      float mats[16 * kMaxProjectedLights] = {}, cols[4 * kMaxProjectedLights] = {}, dirs[4 * kMaxProjectedLights] = {};
+      const int n = int(std::min<std::size_t>(cam.lights.size(), kMaxProjectedLights));
+      for (int i = 0; i < n; ++i) {
+        const ProjectedLight& l = cam.lights[std::size_t(i)];
+        std::memcpy(&mats[i * 16], l.view_projection.m, sizeof(float) * 16);
+        cols[i * 4] = l.color.r, cols[i * 4 + 1] = l.color.g, cols[i * 4 + 2] = l.color.b, cols[i * 4 + 3] = 1;
+        dirs[i * 4] = l.direction.x, dirs[i * 4 + 1] = l.direction.y, dirs[i * 4 + 2] = l.direction.z;
+        dirs[i * 4 + 3] = l.orthographic ? 1.0f : 0.0f;
+      }
+      glUniform1i(mp.light_count, n);
+      if (n > 0) {
+        glUniformMatrix4fv(mp.light_mat, n, GL_FALSE, mats);
+        glUniform4fv(mp.light_color, n, cols);
+        glUniform4fv(mp.light_dir, n, dirs);
+      }
+    }
+    if (shadows) {
+      glUniformMatrix4fv(mp.shadow_mat, 1, GL_FALSE, shadow_vp.m);
+      glUniform1i(mp.shadow, 2);
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, g.shadow_tex);
+      glActiveTexture(GL_TEXTURE0);
+    }
 
     auto draw_batches = [&](const std::vector<MeshBatch>& batches, bool transparent) {
       const Material* bound_mat = nullptr;
@@ -746,12 +755,12 @@ void GlRenderer::draw(const Engine& engine) {
           bound_mat = &mat;
           const Blend blend = mat.blend();
           const bool unlit = mat.shader == "unlit" || blend == Blend::additive;
-          glUniform1i(g.mesh.lit, unlit ? 0 : 1);
-          glUniform4f(g.mesh.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+          glUniform1i(mp.lit, unlit ? 0 : 1);
+          glUniform4f(mp.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
           const Color em = mat.has_color("_EmissionColor") ? mat.get_color("_EmissionColor") : Color::black();
-          glUniform3f(g.mesh.emission, em.r, em.g, em.b);
-          glUniform1f(g.mesh.gloss, std::clamp(mat.get_float("_Glossiness", 0.0f), 0.0f, 1.0f));
-          glUniform4f(g.mesh.uv_st, mat.main_texture_scale.x, mat.main_texture_scale.y, mat.main_texture_offset.x,
+          glUniform3f(mp.emission, em.r, em.g, em.b);
+          glUniform1f(mp.gloss, std::clamp(mat.get_float("_Glossiness", 0.0f), 0.0f, 1.0f));
+          glUniform4f(mp.uv_st, mat.main_texture_scale.x, mat.main_texture_scale.y, mat.main_texture_offset.x,
                       mat.main_texture_offset.y);
           glBindTexture(GL_TEXTURE_2D, g.texture_for(mat.main_texture));
           if (!transparent) {
@@ -815,7 +824,7 @@ void GlRenderer::draw(const Engine& engine) {
       check("sky");
     }
 
-    glUseProgram(g.mesh.id);
+    glUseProgram(mp.id);
     glBindVertexArray(0);
     glEnable(GL_CULL_FACE);
     draw_batches(cam.transparent, true);
@@ -958,16 +967,16 @@ void GlRenderer::draw(const Engine& engine) {
         if (glow_of(*b.item->material) <= 0) draw_item(b);
       // The glowing surfaces in their own colour.
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      glUseProgram(g.mesh.id);
-      glUniform1i(g.mesh.lit, 0);
-      glUniform1f(g.mesh.fog_density, L.fog_density);
+      glUseProgram(mp.id);
+      glUniform1i(mp.lit, 0);
+      glUniform1f(mp.fog_density, L.fog_density);
       for (const MeshBatch& b : cam.opaque) {
         const Material& mat = *b.item->material;
         const float k = glow_of(mat);
         if (k <= 0) continue;
-        glUniform4f(g.mesh.color, mat.color.r * k, mat.color.g * k, mat.color.b * k, mat.color.a);
-        glUniform3f(g.mesh.emission, 0, 0, 0);
-        glUniform4f(g.mesh.uv_st, mat.main_texture_scale.x, mat.main_texture_scale.y, mat.main_texture_offset.x,
+        glUniform4f(mp.color, mat.color.r * k, mat.color.g * k, mat.color.b * k, mat.color.a);
+        glUniform3f(mp.emission, 0, 0, 0);
+        glUniform4f(mp.uv_st, mat.main_texture_scale.x, mat.main_texture_scale.y, mat.main_texture_offset.x,
                     mat.main_texture_offset.y);
         glBindTexture(GL_TEXTURE_2D, g.texture_for(mat.main_texture));
         draw_item(b);

@@ -56,14 +56,16 @@ uniform int u_light_count;
 uniform mat4 u_light_mat[8];
 uniform vec4 u_light_color[8];
 uniform vec4 u_light_dir[8];
-uniform int u_shadow_on;
-uniform mat4 u_shadow_mat;
-uniform highp sampler2DShadow u_shadow;
 out vec4 o_color;
 // How much of the sun reaches this point: 1 in the open, 0 in full shadow. Four filtered taps
-// of the sun's depth map soften the edge; outside the map everything is in the open.
+// of the sun's depth map soften the edge; outside the map everything is in the open. Compiled
+// in only for the shadowed variant (SHADOWS defined).
+#ifndef SHADOWS
+float sunlight(vec3 n) { return 1.0; }
+#else
+uniform mat4 u_shadow_mat;
+uniform highp sampler2DShadow u_shadow;
 float sunlight(vec3 n) {
-  if (u_shadow_on == 0) return 1.0;
   vec4 s = u_shadow_mat * vec4(v_world + n * 0.04, 1.0);
   vec3 q = s.xyz / s.w * 0.5 + 0.5;
   if (q.x <= 0.0 || q.x >= 1.0 || q.y <= 0.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
@@ -75,6 +77,7 @@ float sunlight(vec3 n) {
   float fade = smoothstep(0.0, 0.06, min(edge.x, edge.y));
   return mix(1.0, lit * 0.25, fade);
 }
+#endif
 void main() {
   vec4 base = u_color * v_color * texture(u_tex, v_uv);
   vec3 c = base.rgb;
