@@ -33,7 +33,7 @@ struct Frame {
     e.set_input(&input);
     e.provide<Input>(&input);
     ui = std::make_unique<ui::UiSystem>(e, input);
-    e.register_scene("level", bench_gameplay_scene);
+    e.register_scene("level", [](Engine& en) { bench_gameplay_scene(en); });
     e.load_scene_now("level");
     e.tick(1.0f / 60.0f);
   }

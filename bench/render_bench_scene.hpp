@@ -22,9 +22,9 @@ inline std::shared_ptr<Material> bench_mat(const char* name, const char* shader,
   return std::make_shared<Material>(name, shader, Color::hex(rgb));
 }
 
-inline void bench_gameplay_scene(Engine& e) {
+inline void bench_gameplay_scene(Engine& e, Location where = Location::japan) {
   const std::vector<Vec2> course = sample_course(220);
-  add_location(e, build_location(Location::japan, course, 12));
+  add_location(e, build_location(where, course, 12));
   const CarModel car = build_car(CarFamily::coupe, 0);
   Object& root = e.create("Car");
   root.set_position({course[23].x, 0, course[23].y});

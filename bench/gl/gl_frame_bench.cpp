@@ -6,6 +6,7 @@
 #include "../render_bench_scene.hpp"
 #include "engine/backend/glfw/window.hpp"
 #include "engine/input/input.hpp"
+#include "content/scenes/quality.hpp"
 #include "engine/backend/gl/gl_renderer.hpp"
 #include "engine/core/screen.hpp"
 
@@ -13,12 +14,28 @@ namespace {
 
 using namespace plat;
 
-void BM_GameplayFrameGl(benchmark::State& state) {
+// Args: multisampling; and for the quality run, the location (0 Japan at night, 1 Usa at noon,
+// where the sun casts shadows) and the quality level (0 LOW, 1 MEDIUM, 2 HIGH).
+void run_frames(benchmark::State& state, int msaa, int where, int quality);
+
+void BM_GameplayFrameGl(benchmark::State& state) { run_frames(state, int(state.range(0)), 0, -1); }
+BENCHMARK(BM_GameplayFrameGl)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_GameplayFrameGlQuality(benchmark::State& state) {
+  run_frames(state, 4, int(state.range(0)), int(state.range(1)));
+}
+BENCHMARK(BM_GameplayFrameGlQuality)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+
+void run_frames(benchmark::State& state, int msaa, int where, int quality) {
   WindowConfig cfg;
   cfg.width = 1280;
   cfg.height = 720;
   cfg.vsync = false;
-  cfg.msaa_samples = int(state.range(0));
+  cfg.msaa_samples = msaa;
   auto window = Window::create(cfg);
   if (!window) {
     state.SkipWithError("no window (run under xvfb-run)");
@@ -36,7 +53,11 @@ void BM_GameplayFrameGl(benchmark::State& state) {
   e.set_input(&input);
   e.provide<Input>(&input);
   ui::UiSystem system(e, input);
-  e.register_scene("level", bench_gameplay_scene);
+  if (quality >= 0) {
+    const content::QualitySettings q = content::quality_settings(content::QualityLevel(quality));
+    renderer->set_quality({q.shadow_map, q.glow});
+  }
+  e.register_scene("level", [where](Engine& en) { bench_gameplay_scene(en, where == 1 ? Location::usa : Location::japan); });
   e.load_scene_now("level");
   UiFrame ui;
   renderer->set_ui(&ui);
@@ -57,8 +78,9 @@ void BM_GameplayFrameGl(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["draw_calls"] = renderer->stats().draw_calls;
   state.counters["gl_errors"] = renderer->stats().gl_errors;
-  state.SetLabel(std::to_string(cfg.width) + "x" + std::to_string(cfg.height) + " msaa " + std::to_string(cfg.msaa_samples));
+  state.SetLabel(std::to_string(cfg.width) + "x" + std::to_string(cfg.height) + " msaa " + std::to_string(cfg.msaa_samples) +
+                 (quality < 0 ? std::string() : std::string(where == 1 ? " Usa " : " Japan ") +
+                                                    content::quality_name(content::QualityLevel(quality))));
 }
-BENCHMARK(BM_GameplayFrameGl)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace

@@ -69,6 +69,7 @@ bool pause_for_background(Engine& engine) {
 #ifndef __EMSCRIPTEN__
 namespace web {
 void recover_store(const std::string&) {}
+void device_info(content::DeviceInfo&) {}
 void attach_page(App&, const std::string&) {}
 void poll_devices(App&) {}
 }  // namespace web

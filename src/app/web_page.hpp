@@ -18,6 +18,8 @@
 
 #include <string>
 
+#include "content/scenes/quality.hpp"
+
 namespace plat {
 
 class App;
@@ -47,6 +49,10 @@ namespace web {
 // Call after IndexedDB has been read back into the store's folder and before the store opens:
 // brings back a save that the mirror holds and IndexedDB missed. No-op outside the browser.
 void recover_store(const std::string& store_path);
+
+// What the browser says about the device: the WebGL renderer (unmasked when the browser gives
+// it), its memory estimate and the screen's size. Leaves `out` alone outside the browser.
+void device_info(content::DeviceInfo& out);
 
 // Hands the running game to the page: store syncing (a save reaches IndexedDB within a second),
 // the hide/show/close listeners and the test hook `window.slipangleTest`. No-op outside the

@@ -36,6 +36,23 @@ EM_JS(char*, slipangle_read_mirror, (const char* store_path), {
   return p;
 });
 
+// "memory|width|height|renderer" of the device, for the default quality level.
+EM_JS(char*, slipangle_device_info, (), {
+  var gpu = String();
+  try {
+    var gl = GLctx;
+    var ext = gl.getExtension('WEBGL_debug_renderer_info');
+    gpu = String(ext ? gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER));
+  } catch (e) {}
+  var mem = 0, w = 0, h = 0;
+  try { mem = Number(navigator.deviceMemory) || 0; w = screen.width | 0; h = screen.height | 0; } catch (e) {}
+  var v = mem + '|' + w + '|' + h + '|' + gpu.replace(/[|]/g, ' ').slice(0, 200);
+  var n = lengthBytesUTF8(v) + 1;
+  var p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+
 EM_JS(double, slipangle_file_time, (const char* store_path), {
   try { return FS.stat(UTF8ToString(store_path)).mtime.getTime(); } catch (e) { return 0; }
 });
@@ -272,6 +289,21 @@ void open_run_fragment(App& app) {
 }  // namespace
 
 namespace web {
+
+void device_info(content::DeviceInfo& out) {
+  char* raw = slipangle_device_info();
+  if (!raw) return;
+  const std::string v(raw);
+  std::free(raw);
+  const std::size_t a = v.find('|'), b = a == std::string::npos ? a : v.find('|', a + 1),
+                    c = b == std::string::npos ? b : v.find('|', b + 1);
+  if (c == std::string::npos) return;
+  out.browser = true;
+  out.memory_gb = std::strtof(v.substr(0, a).c_str(), nullptr);
+  out.screen_width = std::atoi(v.substr(a + 1, b - a - 1).c_str());
+  out.screen_height = std::atoi(v.substr(b + 1, c - b - 1).c_str());
+  out.gpu = v.substr(c + 1);
+}
 
 void recover_store(const std::string& store_path) {
   StoreCopy file, mirror;

@@ -13,6 +13,7 @@
 #if defined(SLIPANGLE_HAS_OPENAL)
 #include "engine/backend/openal/openal_backend.hpp"
 #endif
+#include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/backend/gl/gl_renderer.hpp"
@@ -51,6 +52,12 @@ std::unique_ptr<WindowSession> WindowSession::create(const AppOptions& options, 
   s->app_->screen() = Screen{s->window_->framebuffer_width(), s->window_->framebuffer_height()};
   s->app_->engine().provide<ui::SafeInsets>(&s->insets_);
   s->renderer_->set_ui(s->ui_frame_.get());
+  s->device_.gpu = s->renderer_->gpu_name();
+  s->device_.screen_width = s->window_->framebuffer_width();
+  s->device_.screen_height = s->window_->framebuffer_height();
+  web::device_info(s->device_);
+  s->app_->engine().provide<content::DeviceInfo>(&s->device_);
+  log_info(std::string("quality: the device's default is ") + content::quality_name(content::default_quality(s->device_)));
   return s;
 }
 
@@ -112,8 +119,26 @@ void WindowSession::feed_gamepad() {
 #endif
 }
 
+// The quality level in force, from the settings or else the device; applied every frame, so
+// a choice in the settings shows at once.
+void WindowSession::apply_quality() {
+  const PrefStore& prefs = app_->prefs();
+  bool clamped = false;
+  using namespace content;
+  const QualityLevel level =
+      quality_in_force(prefs.has_key(kQualityKey), prefs.get_int(kQualityKey), device_, &clamped);
+  if (clamped && !quality_clamp_logged_) {
+    log_warn(std::string("settings: ") + kQualityKey + " " + std::to_string(prefs.get_int(kQualityKey)) +
+             " is not a quality level; using " + quality_name(level));
+    quality_clamp_logged_ = true;
+  }
+  const QualitySettings q = quality_settings(level);
+  renderer_->set_quality({q.shadow_map, q.glow});
+}
+
 bool WindowSession::frame(float real_dt) {
   if (finished_) return false;
+  apply_quality();
   window_->set_resolution_scale(content::resolution_scale_from(app_->prefs().get_float(content::kResolutionScaleKey)));
   window_->poll_events();
   if (window_->should_close()) return false;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/options.hpp"
+#include "content/scenes/quality.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace plat {
@@ -36,6 +37,7 @@ class WindowSession {
   void feed_events();
   void feed_gamepad();
   bool near_last_frame() const;
+  void apply_quality();
 
   std::unique_ptr<Window> window_;
   std::unique_ptr<GlRenderer> renderer_;
@@ -44,6 +46,8 @@ class WindowSession {
   std::unique_ptr<App> app_;
   AppOptions options_;
   ui::SafeInsets insets_;  // the engine's service: controls keep out of cut-outs
+  content::DeviceInfo device_;      // what the device says about itself, for the default quality
+  bool quality_clamp_logged_ = false;
   bool finished_ = false;
   int code_ = 0;
 };

@@ -190,6 +190,8 @@ std::vector<std::shared_ptr<Material>> street_materials(Location l, const Style&
   m[kGlass] = material(p + " glass", "lit", Color::white(), 0.85f,
                        tex("tower glass", "panels", 64, {hex(0x46708E), hex(0xC8CCD0), hex(0xA8C8E0)}));
   m[kGlow] = material(p + " glow", "unlit", Color::white());
+  // Signs and lamps bloom at night (on the quality levels that draw a glow); by day they are paint.
+  m[kGlow]->set_float("_Glow", s.night ? 0.5f : 0.0f);
   m[kLeaves] = material(p + " leaves", "lit", Color::white(), 0, tex("leaves", "noise", 64, {hex(0xB0B0B0), hex(0xFFFFFF)}, 9));
   m[kMetal] = material(p + " metal", "lit", Color::white(), 0.5f);
   m[kWater] = material(p + " water", "lit", hex(0x1E4A6A), 0.95f, tex("water", "noise", 128, {hex(0x9AB0C0), hex(0xFFFFFF)}, 5));

@@ -10,6 +10,8 @@
 namespace content {
 
 // A seated driver from the hips up, facing +z; the head is a separate mesh so the neck can turn.
+// From the hips (the origin) to the top of the helmet, with the neck joint 0.6 m up (m).
+inline constexpr float kSeatedDriverHeight = 0.89f;
 std::shared_ptr<plat::Mesh> driver_body_mesh();
 std::shared_ptr<plat::Mesh> driver_head_mesh();
 // A material from the registry, made on first use.

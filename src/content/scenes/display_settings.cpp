@@ -5,6 +5,7 @@
 
 #include "content/scenes/menu_widgets.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "content/scenes/quality.hpp"
 #include "engine/core/screen.hpp"
 
 namespace content {
@@ -49,6 +50,50 @@ ResolutionSetting& build_resolution_setting(plat::Engine& e, plat::Object& paren
                                                 ui::anchor::bottom_left),
                              c.caption, kButton, 40);
     on_click(b, setting, std::string("Choose") + c.name);
+    setting.buttons[i] = &b;
+  }
+  return setting;
+}
+
+QualitySetting::QualitySetting() {
+  for (int i = 0; i < static_cast<int>(kNames.size()); ++i)
+    op(std::string("Choose") + kNames[static_cast<std::size_t>(i)], [this, i] { choose(i); });
+}
+
+void QualitySetting::choose(int index) {
+  auto* prefs = engine().service<plat::PrefStore>();
+  if (!prefs || index < 0 || index >= static_cast<int>(kNames.size())) return;
+  prefs->set_int(kQualityKey, index);
+  prefs->set_float(kResolutionScaleKey, quality_settings(QualityLevel(index)).resolution_scale);
+}
+
+void QualitySetting::update() {
+  auto* prefs = engine().service<plat::PrefStore>();
+  const DeviceInfo* device = engine().service<DeviceInfo>();
+  const QualityLevel level =
+      quality_in_force(prefs && prefs->has_key(kQualityKey), prefs ? prefs->get_int(kQualityKey) : 0,
+                             device ? *device : DeviceInfo{});
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    plat::Object* b = buttons[i].get();
+    if (!b) continue;
+    const bool lit = static_cast<int>(i) == static_cast<int>(level);
+    if (auto* img = b->get<ui::Image>()) img->color = lit ? kPrimary : kButton;
+    if (!b->children().empty())
+      if (auto* caption = b->children()[0]->get<ui::Label>())
+        caption->color = lit ? plat::Color::hex(0x101820) : plat::Color::white();
+  }
+}
+
+QualitySetting& build_quality_setting(plat::Engine& e, plat::Object& parent, const ui::RectDef& r) {
+  plat::Object& row = node(e, parent, "Quality", r);
+  label(e, row, "Label", at(ui::anchor::top_left, {0, 0}, {400, 60}), "Quality", 40, false, ui::Align::left);
+  auto& setting = row.add<QualitySetting>();
+  for (std::size_t i = 0; i < QualitySetting::kNames.size(); ++i) {
+    const QualityLevel level = QualityLevel(static_cast<int>(i));
+    plat::Object& b = button(e, row, QualitySetting::kNames[i],
+                             at(ui::anchor::bottom_left, {static_cast<float>(i) * 270.0f, 0}, {240, 120}, ui::anchor::bottom_left),
+                             quality_name(level), kButton, 40);
+    on_click(b, setting, std::string("Choose") + QualitySetting::kNames[i]);
     setting.buttons[i] = &b;
   }
   return setting;

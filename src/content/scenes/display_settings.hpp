@@ -1,4 +1,4 @@
-// The resolution setting of the settings panel: three buttons (LOW, MEDIUM, HIGH) that store the
+// The display settings of the settings panel. The resolution setting: three buttons (LOW, MEDIUM, HIGH) that store the
 // drawing-resolution factor (kResolutionScaleKey) for a slow phone. The chosen one is lit,
 // re-read from the store every frame like the game's other settings.
 #pragma once
@@ -47,6 +47,18 @@ class ResolutionSetting : public plat::Component {
 // Builds the caption and the three buttons inside `parent` at `r` (the row's rectangle).
 ResolutionSetting& build_resolution_setting(plat::Engine& e, plat::Object& parent, const plat::ui::RectDef& r);
 
+// The quality setting beside it: LOW, MEDIUM, HIGH. A choice stores the level
+// (kQualityKey) and the level's drawing resolution; the level in force is lit (until the
+// player chooses, the one the device was given, see default_quality).
+class QualitySetting : public plat::Component {
+ public:
+  static constexpr std::array<const char*, 3> kNames = {"Low", "Medium", "High"};
+  QualitySetting();
+  std::array<plat::ObjRef, 3> buttons;
+  void choose(int index);
+  void update() override;
+};
+
 // A row of buttons that store one integer key (the driving settings: counter-steer help,
 // vibration). The button of the stored value is lit; a stored value that matches none lights the
 // first, which is what the game then uses.
@@ -63,6 +75,8 @@ class ChoiceSetting : public plat::Component {
   void choose(int index);
   void update() override;
 };
+
+QualitySetting& build_quality_setting(plat::Engine& e, plat::Object& parent, const plat::ui::RectDef& r);
 
 ChoiceSetting& build_choice_setting(plat::Engine& e, plat::Object& parent, const plat::ui::RectDef& r,
                                     const std::string& name, const std::string& caption, const std::string& key,

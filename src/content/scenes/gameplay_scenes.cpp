@@ -1,5 +1,6 @@
 #include "content/scenes/gameplay_scenes.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "content/scenes/hud.hpp"
 #include "content/scenes/replay_view.hpp"
 #include "content/scenes/menu_scene.hpp"
+#include "content/art/car_look.hpp"
 #include "content/art/models.hpp"
 #include "content/data/game_data.hpp"
 #include "content/data/track.hpp"
@@ -272,20 +274,6 @@ Course build_course(plat::Engine& e, const TrackDef& def_in) {
   return c;
 }
 
-plat::CarFamily family_of(const std::string& archetype) {
-  if (archetype == "hatch") return plat::CarFamily::hatch;
-  if (archetype == "muscle") return plat::CarFamily::muscle;
-  if (archetype == "sedan") return plat::CarFamily::sedan;
-  if (archetype == "supercar") return plat::CarFamily::supercar;
-  return plat::CarFamily::coupe;
-}
-
-Color paint_of(int i) {
-  static const Color palette[] = {Color::hex(0xD02020), Color::hex(0x2060E0), Color::hex(0xF0F0F0), Color::hex(0x202020),
-                                  Color::hex(0xF0B000), Color::hex(0x20A050), Color::hex(0xE06010), Color::hex(0x8030C0)};
-  return palette[i % 8];
-}
-
 struct CarParts {
   Object* root = nullptr;
   Object* camera_target = nullptr;
@@ -303,27 +291,26 @@ CarParts build_car(plat::Engine& e, const plat::CarSettings& settings, int index
   const Vec3 hull = settings.body.hull_size;
   const float hx = hull.x * 0.5f, hz = hull.z * 0.5f;
 
-  // The body as the render package models the car's family, fitted to the hull.
-  const plat::CarModel model = plat::build_car(family_of(settings.archetype), static_cast<uint32_t>(index));
+  // The body is drawn to the car's own wheelbase, track, wheels and ride height, in the paint
+  // the garage shows it in.
+  const plat::CarModel& model = car_model(index, settings);
+  const float ground = -settings.body.ride_height;
   Object& body = e.create("Body", &car);
-  body.set_local_position({0, -settings.body.ride_height, 0});
-  body.set_local_scale({hull.x / model.width, 1, hull.z / model.length});
-  auto paint = material("paint/" + std::to_string(index), paint_of(index));
-  renderer(body, model.body,
-           {paint, material("car/glass", Color::hex(0x101820)), material("car/trim", Color::hex(0x181818)),
-            material("car/head", Color::hex(0xFFF4D8), "unlit"), material("car/tail", Color::hex(0xFF2018), "unlit"),
-            material("car/chrome", Color::hex(0xC8CCD0))});
+  body.set_local_position({0, ground, 0});
+  renderer(body, model.body, car_body_materials(index));
+  Object& shadow = e.create("Shadow", &car);
+  shadow.set_local_position({0, ground, 0});
+  renderer(shadow, model.shadow, {plat::car_shadow_material()});
   auto* vehicle = car.get<plat::Vehicle>();
   const char* wheel_names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+  const auto wheel_mats = car_wheel_materials(index);
   for (int w = 0; w < 4; ++w) {
-    const auto& axle = w < 2 ? settings.front : settings.rear;
     Object& wheel = e.create(wheel_names[w], &car);
     wheel.tag = "Wheel";
     Object& rim = e.create("Rim", &wheel);
     // The rim's face looks out on both sides.
     if (w % 2 == 0) rim.set_local_rotation(Quat::euler(0, 180, 0));
-    renderer(rim, plat::build_wheel(axle.wheel_radius, axle.wheel_width, static_cast<uint32_t>(index % 5)),
-             {material("car/tyre", Color::hex(0x141414)), material("car/rim", Color::hex(0xC8CCD0))});
+    renderer(rim, w < 2 ? model.wheel : model.rear_wheel, wheel_mats);
     vehicle->wheel_visuals[static_cast<std::size_t>(w)] = &wheel;
   }
 
@@ -353,9 +340,13 @@ CarParts build_car(plat::Engine& e, const plat::CarSettings& settings, int index
   Object& from_ray = e.create("From_Ray", &car);
   from_ray.set_local_position({0, 0.8f, 0});
 
-  // Driver, seated left of centre, with a neck that turns.
+  // Driver, in the left seat under the roof, with a neck that turns; a low cabin seats a
+  // smaller figure rather than putting the helmet through the roof.
   Object& driver = e.create("Driver", &car);
-  driver.set_local_position({-0.35f, settings.body.ride_height + 0.25f, -0.15f});
+  driver.set_local_position(model.seat + Vec3{0, ground, 0});
+  const float head_room = model.roof_height - 0.06f - model.seat.y;
+  const float fit = std::clamp(head_room / kSeatedDriverHeight, 0.6f, 1.0f);
+  driver.set_local_scale({fit, fit, fit});
   renderer(driver, driver_body_mesh(), {material("driver/suit", Color::white())});
   driver.add<plat::Animator>().add_state({.name = "Steer", .length = 1});
   Object& neck = e.create("Neck", &driver);
@@ -590,13 +581,13 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
     if (catalogue.cars.empty()) return;
     const std::size_t i = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(catalogue.cars.size()) - 1));
     const plat::CarSettings& settings = catalogue.cars[i];
-    const plat::CarModel model = plat::build_car(family_of(settings.archetype), static_cast<uint32_t>(i));
+    // The car's own body, drawn to its driving dimensions like the car in play.
+    const plat::CarModel& model = car_model(static_cast<int>(i), settings);
     plat::Engine& eng = ghost.engine();
     Object& look = eng.create("Look", &ghost);
-    look.set_local_scale({settings.body.hull_size.x / model.width, 1, settings.body.hull_size.z / model.length});
     look.set_local_position({0, -settings.body.ride_height, 0});
     auto glass = material("ghost/body", Color::hex(0x9FE8FF, 0.38f), "transparent");
-    renderer(look, model.body, {glass, glass, glass, glass, glass, glass});
+    renderer(look, model.body, std::vector<std::shared_ptr<plat::Material>>(plat::kCarSlotCount, glass));
   });
 }
 

@@ -1,5 +1,6 @@
 // The garage's side of a car in play: the tables and parts that carry its applied neon,
 // head-lights and wheel camber into a level.
+#include "content/art/car_look.hpp"
 #include "content/data/game_data.hpp"
 #include "content/scenes/menu_scene.hpp"
 #include "game/menu/car_look.hpp"
@@ -22,6 +23,9 @@ void dress_for_play(plat::Engine& e, Store_car_assets& assets, const std::vector
     if (!car) continue;
     const plat::Vec3 hull = settings[i].body.hull_size;
     const std::string id = std::to_string(i);
+    // The car's frame sits at ride height: the model's ground is below it.
+    const plat::CarModel& model = car_model(static_cast<int>(i), settings[i]);
+    const plat::Vec3 ground{0, -settings[i].body.ride_height, 0};
 
     plat::Object& neon = e.create("Neon", car);
     neon.set_local_position({0, 0.25f, 0});
@@ -35,7 +39,7 @@ void dress_for_play(plat::Engine& e, Store_car_assets& assets, const std::vector
     neon.add<StoreMyDummy>().I_am_neon = true;
 
     plat::Object& head = e.create("HeadLight", car);
-    head.set_local_position({0, hull.y * 0.4f, hull.z * 0.5f});
+    head.set_local_position((model.head_lights[0] + model.head_lights[1]) * 0.5f + ground);
     head.set_local_euler({12, 0, 0});
     auto& hp = head.add<plat::Projector>();
     hp.material = plat::Assets::get().make_material("play_headlight_" + id, "additive", plat::Color::white());
@@ -44,8 +48,10 @@ void dress_for_play(plat::Engine& e, Store_car_assets& assets, const std::vector
     head.add<StoreMyDummy>().Headlightprojector = true;
     for (int side = 0; side < 2; ++side) {
       plat::Object& f = e.create(side == 0 ? "FlareL" : "FlareR", car);
-      f.set_local_position({(side == 0 ? -0.33f : 0.33f) * hull.x, hull.y * 0.4f, hull.z * 0.5f + 0.02f});
-      f.add<plat::LensFlare>().brightness = 0.8f;
+      f.set_local_position(model.head_lights[side] + ground);
+      auto& flare = f.add<plat::LensFlare>();
+      flare.brightness = 0.8f;
+      flare.cone = 80;  // a head-lamp glares ahead, not at a camera behind the car
       f.add<StoreMyDummy>().AllHeadlights = true;
     }
 

@@ -9,6 +9,8 @@
 
 #include "content/scenes/controls_settings.hpp"
 #include "content/scenes/display_settings.hpp"
+#include "content/scenes/showroom_stage.hpp"
+#include "content/art/car_look.hpp"
 #include "content/data/game_data.hpp"
 #include "content/art/menu_models.hpp"
 #include "content/scenes/menu_widgets.hpp"
@@ -63,46 +65,42 @@ std::shared_ptr<plat::Material> material(const std::string& name, const char* sh
 
 // --- the showroom -----------------------------------------------------------------------------------
 
-plat::CarFamily family_of(const std::string& f) {
-  if (f == "hatch") return plat::CarFamily::hatch;
-  if (f == "muscle") return plat::CarFamily::muscle;
-  if (f == "sedan") return plat::CarFamily::sedan;
-  if (f == "supercar") return plat::CarFamily::supercar;
-  return plat::CarFamily::coupe;
-}
-
-Object& build_car(plat::Engine& e, Object& parent, int index, const GarageCar& car, const std::string& family,
-                  const GarageData& g) {
+Object& build_car(plat::Engine& e, Object& parent, int index, const plat::CarSettings& settings, const GarageData& g) {
   Object& root = e.create("Car" + std::to_string(index), &parent);
   auto& stuff = root.add<MyStuff>();
-  const plat::CarModel model = plat::build_car(family_of(family), static_cast<uint32_t>(index));
+  const plat::CarModel& model = car_model(index, settings);
+  const auto body_mats = car_body_materials(index);
+  const auto wheel_mats = car_wheel_materials(index);
 
   Object& body = e.create("Body", &root);
-  auto& mr = body.add<plat::MeshRenderer>(model.body);
-  mr.materials = {material("garage_paint_" + std::to_string(index), "lit", car.paint),
-                  material("garage_glass", "lit", Color::hex(0x101820)),
-                  material("garage_trim", "lit", Color::hex(0x181818)),
-                  material("garage_head", "unlit", Color::hex(0xFFF4D8)),
-                  material("garage_tail", "unlit", Color::hex(0xFF2018)),
-                  material("garage_chrome", "lit", Color::hex(0xC8CCD0))};
+  body.add<plat::MeshRenderer>(model.body).materials = body_mats;
+  e.create("Shadow", &root).add<plat::MeshRenderer>(model.shadow, plat::car_shadow_material());
 
   const Vec3* wheel_at = model.wheels;
   const char* wheel_names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   Object* wheels[4] = {};
-  const auto rim_mesh = plat::build_wheel(model.wheel_radius, model.wheel_width, static_cast<uint32_t>(index % 5));
-  const std::vector<std::shared_ptr<plat::Material>> rim_mats = {material("garage_tyre", "lit", Color::hex(0x141414)),
-                                                                 material("garage_rim", "lit", Color::hex(0xC8CCD0))};
   for (int w = 0; w < 4; ++w) {
     Object& o = e.create(wheel_names[w], &root);
     o.set_local_position(wheel_at[w]);
     Object& rim = e.create("Rim", &o);
     // The rim's face looks out on both sides.
     if (w % 2 == 0) rim.set_local_rotation(plat::Quat::euler(0, 180, 0));
-    rim.add<plat::MeshRenderer>(rim_mesh).materials = rim_mats;
+    rim.add<plat::MeshRenderer>(w < 2 ? model.wheel : model.rear_wheel).materials = wheel_mats;
     wheels[w] = &o;
   }
   stuff.Tire1 = wheels[0];
   stuff.Tire2 = wheels[1];
+
+  // The stage floor is polished: the car stands on its own mirror image, seen through it.
+  Object& mirror = e.create("Reflection", &root);
+  mirror.set_local_scale({1, -1, 1});
+  e.create("Body", &mirror).add<plat::MeshRenderer>(model.body).materials = body_mats;
+  for (int w = 0; w < 4; ++w) {
+    Object& o = e.create(wheel_names[w], &mirror);
+    o.set_local_position(wheel_at[w]);
+    if (w % 2 == 0) o.set_local_rotation(plat::Quat::euler(0, 180, 0));
+    o.add<plat::MeshRenderer>(w < 2 ? model.wheel : model.rear_wheel).materials = wheel_mats;
+  }
 
   // Reference poses of the wheel options: the front wheels tilted by each option's camber.
   Object& poses = e.create("Poses", &root);
@@ -142,7 +140,9 @@ Object& build_car(plat::Engine& e, Object& parent, int index, const GarageCar& c
   for (int side = 0; side < 2; ++side) {
     Object& f = e.create(side == 0 ? "FlareL" : "FlareR", &root);
     f.set_local_position(model.head_lights[side] + Vec3{0, 0, 0.05f});
-    f.add<plat::LensFlare>().brightness = 0.8f;
+    auto& flare = f.add<plat::LensFlare>();
+    flare.brightness = 0.8f;
+    flare.cone = 80;  // a head-lamp glares ahead, not at a camera behind the car
     stuff.HeadLights.emplace_back(&f);
   }
   return root;
@@ -432,7 +432,8 @@ void build_settings(Menu& m) {
   s.set_active(false);
   m.cm.Settingsscreen = &s;
   panel(e, s, "Dim", fill(), Color(0, 0, 0, 0.5f), 0);
-  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {1760, 760}));
+  // Two columns; the quality row below the resolution makes it taller.
+  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {1760, 980}));
   label(e, p, "Title", at(ui::anchor::top, {0, -40}, {800, 90}), "SETTINGS", 60, true);
   // Driving settings, in the right column.
   build_choice_setting(e, p, at(ui::anchor::top_left, {940, -170}, {780, 180}, ui::anchor::top_left), "CounterSteer",
@@ -453,6 +454,7 @@ void build_settings(Menu& m) {
   fillbar.get<ui::Image>()->set_fill_amount(slider.value());
   m.cm.Music_bar = &vol;
   build_resolution_setting(e, p, at(ui::anchor::top_left, {60, -350}, {780, 200}, ui::anchor::top_left));
+  build_quality_setting(e, p, at(ui::anchor::top_left, {60, -580}, {780, 200}, ui::anchor::top_left));
   Object& ok = button(e, p, "OK", at(ui::anchor::bottom_left, {60, 40}, {320, 136}), "OK", kPrimary, 48);
   on_click(ok, m.cm, "OK_Settings_");
   build_controls_settings(e, m.canvas, s, p);
@@ -719,14 +721,16 @@ void build_rating(Menu& m, Object& prompt_holder) {
 constexpr float kShowroomScale = 0.55f;
 
 void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std::vector<std::string>& families) {
-  Object& floor = e.create("Floor");
-  floor.add<plat::MeshRenderer>(models::floor(), material("garage_floor", "lit", Color::white()));
   // The showroom is built at a little over half size: the orbit camera's car view keeps a fixed
   // distance of 3, and a full-size car would fill the screen from there.
   const float k = kShowroomScale;
+  build_showroom_stage(e, k);
   Object& table = e.create("Turntable");
   table.set_local_scale({k, 1, k});
-  table.add<plat::MeshRenderer>(models::turntable(), material("garage_turntable", "lit", Color::white()));
+  // Polished like the floor: the car's reflection shows through it.
+  auto table_mat = material("garage_turntable", "transparent", Color(1, 1, 1, 0.72f));
+  table_mat->set_float("_Glossiness", 0.7f);
+  table.add<plat::MeshRenderer>(models::turntable(), table_mat);
 
   Object& stage = e.create("CarStage");
   stage.set_position({-0.45f, 0.5f * k, -0.15f});  // left of the car: it stands right of centre
@@ -739,9 +743,13 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
   const auto& cat = game_data(e).cars;
   for (std::size_t i = 0; i < g.cars.size(); ++i) {
     std::string family = "coupe";
-    if (i < cat.cars.size() && !cat.cars[i].archetype.empty()) family = cat.cars[i].archetype;
+    plat::CarSettings settings;
+    if (i < cat.cars.size()) {
+      settings = cat.cars[i];
+      if (!cat.cars[i].archetype.empty()) family = cat.cars[i].archetype;
+    }
     families.push_back(family);
-    Object& car = build_car(e, cars, static_cast<int>(i), g.cars[i], family, g);
+    Object& car = build_car(e, cars, static_cast<int>(i), settings, g);
     // The controller shows car 0 when it starts, after the first run's grants.
     car.set_active(false);
     cm.All_Cars.emplace_back(&car);
@@ -761,11 +769,12 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
   Object& cam = e.create("GarageCamera");
   cam.tag = "MainCamera";
   cam.set_position({1.0f, 1.4f, -2.8f});
-  cam.set_euler({14, -20, 0});
+  cam.set_euler({16, -48, 0});  // three quarters from the front: the wheels and the side both show
   auto& camera = cam.add<plat::Camera>();
   camera.field_of_view = 55;
   camera.clear = plat::ClearMode::solid_color;
   camera.background = Color::hex(0x0C1014);
+  camera.shadow_distance = 4.5f;  // the stage is small: a tight map, sharp shadows
   cam.add<plat::AudioListener>();
   auto& orbit = cam.add<CameraRotate>();
   orbit.targetObject = &stage;
@@ -826,6 +835,14 @@ void build_menu_scene(plat::Engine& e) {
     dr->materials[plat::kDriverGloves] = cm.MatGloves;
   }
   cm.Head_lightmat = plat::Assets::get().find_material("garage_headlight_0");
+
+  if (Object* stage = e.find("Stage")) {
+    auto& photo = stage->add<StagePhoto>();
+    photo.canvas = &canvas;
+    photo.camera = cm.Mycamera;
+    photo.driver = cm.Driver;
+    photo.cars = e.find("Cars");
+  }
 }
 
 void register_menu_scene(plat::Engine& engine) { engine.register_scene(kMenuScene, build_menu_scene); }

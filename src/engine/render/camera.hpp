@@ -43,6 +43,9 @@ class Camera : public Component {
   uint32_t culling_mask = 0xffffffffu;  // bit n set: objects on layer n are drawn
   ClearMode clear = ClearMode::sky;
   Color background = Color::hex(0x303840);  // for ClearMode::solid_color
+  // How far round the view the sun's shadows reach (m), where the renderer draws them: a
+  // smaller reach gives sharper shadows. 0: this camera draws no sun shadows.
+  float shadow_distance = 32.0f;
 
   // The camera tagged "MainCamera" that is live, else the first live camera; null when none.
   static Camera* main(const Engine& e);

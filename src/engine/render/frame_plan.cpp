@@ -18,6 +18,7 @@ void FramePlan::clear() {
     c.fx.clear();
     c.fx_batches.clear();
     c.lights.clear();
+    c.flare_probes.clear();
     c.draw_calls = 0;
     c.triangles = 0;
   }
@@ -230,9 +231,15 @@ void plan_flares(const CameraPass& pass, CameraPlan& cam, FxWriter& fx, float dt
   const Camera& c = *pass.camera;
   const float tan_half = std::tan(std::clamp(c.field_of_view, 1.0f, 179.0f) * kDeg2Rad * 0.5f);
   for (const LensFlare* f : pass.flares) {
-    const float glow = remembered_glow(mem, *f, dt);
-    if (glow <= 0.001f) continue;
+    float glow = remembered_glow(mem, *f, dt);
     const Vec3 pos = f->object().position();
+    if (f->cone > 0) {
+      const float edge = std::cos(std::clamp(f->cone, 1.0f, 180.0f) * kDeg2Rad);
+      const float facing = dot(f->object().forward(), (cam.eye - pos).normalized());
+      const float t = std::clamp((facing - edge) / std::max(std::min(1.0f - edge, 0.35f), 1e-3f), 0.0f, 1.0f);
+      glow *= t * t * (3 - 2 * t);
+    }
+    if (glow <= 0.001f) continue;
     const float depth = dot(pos - cam.eye, cam.forward);
     if (depth <= c.near_clip) continue;
     // Size on screen follows the brightness (a glow of brightness 1 is a quarter of the view
@@ -244,12 +251,21 @@ void plan_flares(const CameraPass& pass, CameraPlan& cam, FxWriter& fx, float dt
     const Vec3 at = pos - cam.forward * std::min(0.3f, depth * 0.5f);
     Color col = f->color;
     col.a = std::min(glow, 1.0f);
-    // Every flare is the same soft glow: no sprite files exist to draw a named one.
-    fx.billboard(at, size, size, 0, pack(col), FxMode::soft_disc, Blend::additive, nullptr, nullptr, false);
+    // Every flare is the same soft glow: no sprite files exist to draw a named one. It is
+    // depth tested: a lamp behind the car's own body (a chase view from behind) stays hidden
+    // instead of glowing through the roof.
+    FlareProbe probe;
+    probe.flare = f;
+    probe.at = at;
+    probe.size = std::max(view_h * 0.004f, 0.01f);
+    probe.first_quad = uint32_t(cam.fx.size() / 4);
+    fx.billboard(at, size, size, 0, pack(col), FxMode::soft_disc, Blend::additive, nullptr, nullptr, true);
     // A thin horizontal streak, as a camera lens draws a bright lamp.
     Color streak = col;
     streak.a *= 0.45f;
-    fx.billboard(at, size * 3.5f, size * 0.12f, 0, pack(streak), FxMode::soft_disc, Blend::additive, nullptr, nullptr, false);
+    fx.billboard(at, size * 3.5f, size * 0.12f, 0, pack(streak), FxMode::soft_disc, Blend::additive, nullptr, nullptr, true);
+    probe.quad_count = uint32_t(cam.fx.size() / 4) - probe.first_quad;
+    cam.flare_probes.push_back(probe);
   }
 }
 
@@ -332,7 +348,9 @@ void plan_frame(const DrawList& list, int screen_width, int screen_height, float
     plan_lights(pass, cam);
 
     const bool sky_drawn = pass.camera->clear == ClearMode::sky;
-    cam.draw_calls = int(sky_drawn) + int(cam.opaque.size() + cam.transparent.size() + cam.fx_batches.size());
+    // One small occlusion test per flare, as well.
+    cam.draw_calls = int(sky_drawn) + int(cam.opaque.size() + cam.transparent.size() + cam.fx_batches.size() +
+                                          cam.flare_probes.size());
     cam.triangles += int(cam.fx.size() / 2);
     out.draw_calls += cam.draw_calls;
     out.triangles += cam.triangles;

@@ -52,7 +52,7 @@ struct FxBatch {
   FxMode mode = FxMode::flat;
   const Texture* texture = nullptr;  // FxMode::texture only
   std::shared_ptr<Texture> texture_ref;
-  bool depth_test = true;            // flares draw over everything
+  bool depth_test = true;            // hidden behind nearer surfaces (flares too)
   uint32_t first_quad = 0;           // into CameraPlan::fx (4 vertices a quad)
   uint32_t quad_count = 0;
 };
@@ -63,6 +63,18 @@ struct ProjectedLight {
   Vec3 direction;        // unit, the projector's +Z
   Color color;           // rgb times the material's alpha as strength
   bool orthographic = false;
+};
+
+// Where a flare was planned: a GPU backend tests that point against the depth of the frame
+// (an occlusion query) and dims the flare's quads while something stands in front of it, so a
+// lamp behind a body or a wall hides its whole glow and streak, not only what the depth test
+// cuts of them.
+struct FlareProbe {
+  const LensFlare* flare = nullptr;
+  Vec3 at;                  // world, m: the glow's centre
+  float size = 0.05f;       // m: the side of the probe quad
+  uint32_t first_quad = 0;  // the flare's quads in CameraPlan::fx
+  uint32_t quad_count = 0;
 };
 
 struct CameraPlan {
@@ -76,6 +88,7 @@ struct CameraPlan {
   std::vector<FxVertex> fx;
   std::vector<FxBatch> fx_batches;
   std::vector<ProjectedLight> lights;
+  std::vector<FlareProbe> flare_probes;
   int draw_calls = 0;    // sky, meshes and effects of this camera
   int triangles = 0;
 };

@@ -114,6 +114,15 @@ void MeshBuilder::emit(uint32_t a, uint32_t b, uint32_t c) {
   idx.insert(idx.end(), {a, b, c});
 }
 
+void MeshBuilder::quad_smooth(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& na,
+                              const Vec3& nb, const Vec3& nc, const Vec3& nd) {
+  const Vec3 face = cross(b - a, c - a);
+  const uint32_t ia = vertex(a, na, face_uv(a, face)), ib = vertex(b, nb, face_uv(b, face));
+  const uint32_t ic = vertex(c, nc, face_uv(c, face)), id = vertex(d, nd, face_uv(d, face));
+  emit(ia, ib, ic);
+  emit(ia, ic, id);
+}
+
 Vec2 MeshBuilder::face_uv(const Vec3& p, const Vec3& n) const {
   // Planar projection along the face's main axis, in the mesh's own metres.
   const Mat4& m = stack_.back();

@@ -45,6 +45,9 @@ class MeshBuilder {
   void quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d);
   // A quad with its own uvs per corner.
   void quad_uv(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, Vec2 ua, Vec2 ub, Vec2 uc, Vec2 ud);
+  // A quad with a normal per corner (a patch of a smooth surface), clockwise seen from the front.
+  void quad_smooth(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& na, const Vec3& nb,
+                   const Vec3& nc, const Vec3& nd);
   void box(const Vec3& center, const Vec3& size);
   // A box whose top face is smaller by `inset` on x and z (a wedge-topped block, a roof).
   void tapered_box(const Vec3& base_center, const Vec3& size, float top_scale_x, float top_scale_z);

@@ -67,6 +67,10 @@ class LensFlare : public Component {
   Color color = Color::white();
   float fade_speed = 3.0f;       // 1/s, how fast the drawn glow follows `brightness`
   std::string texture;           // flare sprite; empty: a soft round glow
+  // Half-angle (degrees) of the cone about the object's +Z the lamp shines into; seen from
+  // outside it the flare fades out (a head-lamp does not glare at a camera behind the car).
+  // 0: it shines all round.
+  float cone = 0;
 
   void on_enable() final;
   void on_disable() final;

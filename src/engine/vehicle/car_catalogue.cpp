@@ -239,6 +239,7 @@ void read_car(const data::Node& j, CarSettings& c, bool is_car) {
   if (is_car) {
     r.get("name");
     r.get("archetype");
+    r.get("look");  // how the car is drawn: read by the game's art, not a tuning field
   }
   r.object("body", [&](Reader& s) { read_body(s, c.body); });
   r.object("front", [&](Reader& s) { read_axle(s, c.front); });

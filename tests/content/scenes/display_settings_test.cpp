@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "engine/core/log.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "content/scenes/quality.hpp"
 #include "engine/core/screen.hpp"
 #include "engine/ui/automation.hpp"
 
@@ -82,6 +83,54 @@ TEST_F(SettingsPanel, AHandEditedValueLightsTheNearestChoice) {
   start(0.6f);
   EXPECT_EQ(color((std::string(kRow) + "Low").c_str()), content::widgets::kPrimary);
   EXPECT_EQ(color((std::string(kRow) + "Medium").c_str()), content::widgets::kButton);
+}
+
+constexpr const char* kQualityRow = "Canvas/Settings/Panel/Quality/";
+
+TEST_F(SettingsPanel, AQualityLevelStoresItselfAndItsResolution) {
+  start();
+  const std::string low = std::string(kQualityRow) + "Low", high = std::string(kQualityRow) + "High";
+  EXPECT_EQ(color(high.c_str()), content::widgets::kPrimary) << "a desktop with no choice yet draws HIGH";
+  tap(low.c_str());
+  EXPECT_EQ(app->prefs().get_int(content::kQualityKey), 0);
+  EXPECT_FLOAT_EQ(app->prefs().get_float(content::kResolutionScaleKey), 0.75f);
+  EXPECT_EQ(color(low.c_str()), content::widgets::kPrimary);
+  EXPECT_EQ(color(high.c_str()), content::widgets::kButton);
+  tap((std::string(kQualityRow) + "Medium").c_str());
+  EXPECT_EQ(app->prefs().get_int(content::kQualityKey), 1);
+  EXPECT_FLOAT_EQ(app->prefs().get_float(content::kResolutionScaleKey), 0.85f);
+}
+
+TEST(QualityLevels, TheDeviceChoosesUntilThePlayerDoesAndStrayValuesAreClamped) {
+  struct Case {
+    content::DeviceInfo device;
+    content::QualityLevel want;
+  };
+  const Case cases[] = {
+      {{"llvmpipe (LLVM 15.0.6, 256 bits)", 0, 1280, 720, false}, content::QualityLevel::low},
+      {{"NVIDIA GeForce RTX 3060", 0, 1920, 1080, false}, content::QualityLevel::high},
+      {{"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)))", 8, 1920, 1080, true}, content::QualityLevel::low},
+      {{"Mali-G76", 2, 412, 915, true}, content::QualityLevel::low},
+      {{"Adreno (TM) 650", 6, 412, 915, true}, content::QualityLevel::medium},
+      {{"Apple M1", 8, 1440, 900, true}, content::QualityLevel::high},
+      {{"", 0, 0, 0, true}, content::QualityLevel::medium},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device.gpu);
+    EXPECT_EQ(content::quality_in_force(false, 0, c.device), c.want);
+  }
+  bool clamped = false;
+  EXPECT_EQ(content::quality_in_force(true, 0, cases[1].device, &clamped), content::QualityLevel::low) << "a choice wins";
+  EXPECT_FALSE(clamped);
+  EXPECT_EQ(content::quality_in_force(true, 9, cases[0].device, &clamped), content::QualityLevel::high);
+  EXPECT_TRUE(clamped);
+  EXPECT_EQ(content::quality_in_force(true, -4, cases[1].device, &clamped), content::QualityLevel::low);
+  EXPECT_TRUE(clamped);
+  // Each level up draws more.
+  EXPECT_EQ(content::quality_settings(content::QualityLevel::low).shadow_map, 0);
+  EXPECT_GT(content::quality_settings(content::QualityLevel::high).shadow_map,
+            content::quality_settings(content::QualityLevel::medium).shadow_map);
+  EXPECT_TRUE(content::quality_settings(content::QualityLevel::high).glow);
 }
 
 }  // namespace

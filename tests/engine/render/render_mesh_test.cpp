@@ -112,21 +112,68 @@ TEST(CarModel, EveryFamilyFitsItsSizeWithWheelsUnderTheArches) {
       const CarModel car = build_car(f, v);
       ASSERT_TRUE(car.body && car.wheel);
       EXPECT_EQ(car.body->problem(), "");
-      EXPECT_EQ(car.body->submesh_count(), 6u);
-      for (std::size_t s = 0; s < car.body->submesh_count(); ++s) EXPECT_GT(car.body->submesh(s).index_count, 0u) << s;
+      EXPECT_EQ(car.body->submesh_count(), std::size_t(kCarSlotCount));
+      // Every part but the accent (a plain car has no livery) has triangles.
+      for (std::size_t s = 0; s < kCarAccent; ++s) EXPECT_GT(car.body->submesh(s).index_count, 0u) << s;
       const Mesh::Bounds& bb = car.body->bounds();
       // Low and wide: wider than half its height plus a bit, longer than twice its width.
       EXPECT_NEAR(bb.max.z - bb.min.z, car.length, 0.35f);
       EXPECT_LE(bb.max.x - bb.min.x, car.width + 0.3f);  // mirrors stick out a little
       EXPECT_LT(bb.max.y, 1.6f);
       EXPECT_GT(car.width, car.height);
+      EXPECT_NEAR(car.wheels[0].y, car.wheel_radius, 1e-4f);  // resting on the ground
       for (const Vec3& w : car.wheels) {
-        EXPECT_NEAR(w.y, car.wheel_radius, 1e-4f);  // resting on the ground
         EXPECT_LT(std::fabs(w.x) + car.wheel_width * 0.5f, car.width * 0.5f + 0.05f);
       }
       expect_faces_out(*car.wheel);
     }
   }
+  const auto driver = build_driver();
+  EXPECT_NEAR(driver->bounds().max.y, 1.8f, 0.1f);
+  EXPECT_EQ(driver->submesh_count(), 5u);
+}
+
+// A body is drawn around the driving model's own dimensions, whatever its silhouette: wheels
+// where the vehicle puts them, the seat under the roof, the livery in its own part.
+TEST(CarModel, EverySilhouetteIsBuiltAroundTheDrivingDimensions) {
+  const char* liveries[] = {"none", "stripes", "twotone", "side", "hood"};
+  const char* wings[] = {"none", "lip", "duck", "roof", "gt"};
+  int n = 0;
+  for (const std::string& sil : car_silhouettes()) {
+    SCOPED_TRACE(sil);
+    CarBodySpec spec;
+    spec.silhouette = sil;
+    spec.length = 4.5f, spec.width = 1.9f, spec.front_z = 1.4f, spec.rear_z = -1.25f;
+    spec.front_track = 1.62f, spec.rear_track = 1.58f, spec.front_wheel_radius = 0.34f, spec.rear_wheel_radius = 0.35f;
+    spec.front_wheel_width = 0.25f, spec.rear_wheel_width = 0.3f, spec.ride_height = 0.12f;
+    spec.livery = liveries[n % 5];
+    spec.wing = wings[(n / 2) % 5];
+    spec.scoop = n % 3 == 0;
+    spec.rims = uint32_t(n);
+    ++n;
+    const CarModel car = build_car(spec);
+    EXPECT_EQ(car.body->problem(), "");
+    const Mesh::Bounds& bb = car.body->bounds();
+    EXPECT_NEAR(bb.max.z - bb.min.z, spec.length, 0.15f);
+    EXPECT_NEAR(car.wheels[0].z, 1.4f, 1e-5f);
+    EXPECT_NEAR(car.wheels[3].z, -1.25f, 1e-5f);
+    EXPECT_NEAR(car.wheels[0].x, -0.81f, 1e-5f);
+    EXPECT_NEAR(car.wheels[3].x, 0.79f, 1e-5f);
+    EXPECT_NEAR(car.wheels[3].y, 0.35f, 1e-5f);
+    EXPECT_NE(car.wheel, car.rear_wheel) << "front and rear wheels differ in size";
+    // The body covers the wheels' outer faces, and the underside sits at the ride height.
+    EXPECT_GE(car.width * 0.5f, 0.79f + 0.15f);
+    EXPECT_NEAR(bb.min.y, spec.ride_height, 0.03f);
+    EXPECT_GT(car.roof_height, car.seat.y + 0.75f) << "room for a seated driver";
+    EXPECT_LT(car.seat.z, car.wheels[0].z);
+    EXPECT_GT(car.seat.z, car.wheels[2].z);
+    if (spec.livery != "none" || spec.wing == "gt") EXPECT_GT(car.body->submesh(kCarAccent).index_count, 0u);
+    expect_faces_out(*car.wheel);
+  }
+  EXPECT_GE(car_silhouettes().size(), 8u);
+}
+
+TEST(CarModel, DriverFigureStandsAtFullHeight) {
   const auto driver = build_driver();
   EXPECT_NEAR(driver->bounds().max.y, 1.8f, 0.1f);
   EXPECT_EQ(driver->submesh_count(), 5u);

@@ -110,7 +110,7 @@ TEST_F(FramePlanTest, EffectsBecomeQuadsInFewBatchesSmokeBeforeGlow) {
   EXPECT_NEAR(q[0].position.z, q[2].position.z, 1e-4f);
 }
 
-TEST_F(FramePlanTest, FlaresFadeInAtTheirSpeedDrawOverEverythingAndSkipWhatIsBehind) {
+TEST_F(FramePlanTest, FlaresFadeInAtTheirSpeedTestDepthAndSkipWhatIsBehind) {
   Object& o = e.create("Flare");
   o.set_position({0, 2, 0});
   LensFlare& flare = o.add<LensFlare>();
@@ -122,7 +122,7 @@ TEST_F(FramePlanTest, FlaresFadeInAtTheirSpeedDrawOverEverythingAndSkipWhatIsBeh
 
   const CameraPlan& c1 = plan(0.1f).cameras[0];
   ASSERT_EQ(c1.fx_batches.size(), 1u);
-  EXPECT_FALSE(c1.fx_batches[0].depth_test);
+  EXPECT_TRUE(c1.fx_batches[0].depth_test) << "a flare behind a car body must stay hidden";
   EXPECT_EQ(c1.fx_batches[0].quad_count, 2u);  // glow and streak of the one in front
   const float first = float((c1.fx[0].rgba >> 24) & 0xff) / 255.0f;
   EXPECT_NEAR(first, 0.2f, 0.02f);

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <map>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/backend/gl/gl_shaders.hpp"
@@ -79,16 +82,63 @@ void set3(GLint loc, const Color& c) { glUniform3f(loc, c.r, c.g, c.b); }
 }  // namespace
 
 // Everything that holds GL names.
-namespace {
-struct LightingState;
-}  // namespace
-
 struct GlRenderer::Gpu {
   struct MeshProgram {
     GLuint id = 0;
     GLint view_proj, uv_st, color, emission, tex, lit, gloss, eye, sun_dir, sun_color, ambient, sky_upper, sky_lower,
-        fog_color, fog_density, light_count, light_mat, light_color, light_dir;
-  } mesh;
+        fog_color, fog_density, light_count, light_mat, light_color, light_dir, shadow_mat, shadow;
+  } mesh, mesh_shadowed;
+  struct ShadowProgram {
+    GLuint id = 0;
+    GLint view_proj;
+  } shadow;
+  // The sun's depth map and its framebuffer.
+  GLuint shadow_fbo = 0, shadow_tex = 0;
+  int shadow_size = 0;
+  // The glow buffers: two small colour targets (the first with depth) the blur goes between.
+  struct PostProgram {
+    GLuint id = 0;
+    GLint tex, step, strength;
+  } post;
+  GLuint glow_fbo[2] = {}, glow_tex[2] = {}, glow_depth = 0;
+  int glow_w = 0, glow_h = 0;
+  bool glow_failed = false;
+
+  bool ensure_glow(int w, int h) {
+    if (glow_failed) return false;
+    if (glow_fbo[0] && glow_w == w && glow_h == h) return true;
+    if (!glow_fbo[0]) {
+      glGenFramebuffers(2, glow_fbo);
+      glGenTextures(2, glow_tex);
+      glGenRenderbuffers(1, &glow_depth);
+    }
+    for (int i = 0; i < 2; ++i) {
+      glBindTexture(GL_TEXTURE_2D, glow_tex[i]);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glBindFramebuffer(GL_FRAMEBUFFER, glow_fbo[i]);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glow_tex[i], 0);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, glow_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, glow_fbo[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, glow_depth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, glow_fbo[1]);
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+      log_error("gl: the glow buffers are incomplete; glow is off");
+      glow_failed = true;
+      return false;
+    }
+    glow_w = w;
+    glow_h = h;
+    return true;
+  }
   struct SkyProgram {
     GLuint id = 0;
     GLint inv_view_proj, eye, upper, middle, lower, fog, sun_dir, sun_color, sun_intensity;
@@ -115,6 +165,16 @@ struct GlRenderer::Gpu {
     GLuint id = 0;
     uint64_t used = 0;
   };
+  // Occlusion tests of the flares, per camera and flare: the answer arrives a frame later and
+  // the drawn glow follows it at a quick fade.
+  struct FlareVis {
+    GLuint query = 0;
+    bool pending = false;
+    float visible = -1;  // no answer yet: the first one is taken as it is
+    uint64_t used = 0;
+  };
+  std::map<std::pair<const void*, const void*>, FlareVis> flares;
+  std::vector<FxVertex> fx_scratch;
   std::unordered_map<const Mesh*, MeshGpu> meshes;
   std::unordered_map<const Texture*, TexGpu> textures;
   GLuint instance_vbo = 0;
@@ -132,14 +192,57 @@ struct GlRenderer::Gpu {
       glDeleteBuffers(1, &m.ibo);
     }
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+    for (auto& [k, f] : flares) glDeleteQueries(1, &f.query);
     GLuint bufs[] = {instance_vbo, fx_vbo, quad_ibo, ui_vbo};
     glDeleteBuffers(4, bufs);
     GLuint vaos[] = {fx_vao, ui_vao, empty_vao};
     glDeleteVertexArrays(3, vaos);
     GLuint texs[] = {white, font};
     glDeleteTextures(2, texs);
-    for (GLuint p : {mesh.id, sky.id, fx.id, ui.id})
+    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+    if (glow_fbo[0]) {
+      glDeleteFramebuffers(2, glow_fbo);
+      glDeleteTextures(2, glow_tex);
+      glDeleteRenderbuffers(1, &glow_depth);
+    }
+    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+    for (GLuint p : {mesh.id, mesh_shadowed.id, sky.id, fx.id, ui.id, shadow.id, post.id})
       if (p) glDeleteProgram(p);
+  }
+
+  static void depth_texture(GLuint tex, int size) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  }
+
+  // The depth map at `size` texels a side; false (shadows off this frame) if it cannot be made.
+  bool ensure_shadow_map(int size) {
+    if (shadow_size == size && shadow_fbo) return true;
+    if (!shadow_tex) glGenTextures(1, &shadow_tex);
+    depth_texture(shadow_tex, size);
+    if (!shadow_fbo) glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+      log_error("gl: the shadow map's framebuffer is incomplete; sun shadows are off");
+      glDeleteFramebuffers(1, &shadow_fbo);
+      shadow_fbo = 0;
+      shadow_size = -1;
+      return false;
+    }
+    shadow_size = size;
+    return true;
   }
 
   // A quad index buffer (0 1 2, 0 2 3 per quad) long enough for `quads`.
@@ -271,16 +374,6 @@ struct GlRenderer::Gpu {
   }
 
   // Drops GPU copies of assets that are gone, or that nothing drew for a long while.
-  // The passes of a frame, in the order draw() runs them.
-  int calls = 0;  // draw calls this frame
-  void clear_surface(int fb_w, int fb_h);
-  bool begin_camera(const CameraPlan& cam);
-  void prepare_meshes(const CameraPlan& cam, const LightingState& L);
-  void draw_mesh_batches(const std::vector<MeshBatch>& batches, bool transparent);
-  void draw_sky(const CameraPlan& cam, const LightingState& L, const FramePlan& plan);
-  void draw_effects(const CameraPlan& cam, const LightingState& L);
-  void draw_overlay(const UiFrame& ui, int fb_w, int fb_h);
-
   void collect() {
     for (auto it = meshes.begin(); it != meshes.end();) {
       if (it->second.owner.expired() || frame - it->second.used > 600) {
@@ -288,6 +381,14 @@ struct GlRenderer::Gpu {
         glDeleteBuffers(1, &it->second.vbo);
         glDeleteBuffers(1, &it->second.ibo);
         it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = flares.begin(); it != flares.end();) {
+      if (frame - it->second.used > 120) {
+        glDeleteQueries(1, &it->second.query);
+        it = flares.erase(it);
       } else {
         ++it;
       }
@@ -330,32 +431,50 @@ void GlRenderer::check(const char* where) {
 bool GlRenderer::init() {
   Gpu& g = *gpu_;
   g.mesh.id = link(gl_shaders::kMeshVertex, gl_shaders::kMeshFragment, "mesh");
+  {
+    // The same shader with the sun's shadows compiled in.
+    std::string shadowed = gl_shaders::kMeshFragment;
+    const std::string version = "#version 300 es\n";
+    shadowed.insert(version.size(), "#define SHADOWS 1\n");
+    g.mesh_shadowed.id = link(gl_shaders::kMeshVertex, shadowed.c_str(), "mesh with shadows");
+  }
   g.sky.id = link(gl_shaders::kSkyVertex, gl_shaders::kSkyFragment, "sky");
   g.fx.id = link(gl_shaders::kFxVertex, gl_shaders::kFxFragment, "effects");
   g.ui.id = link(gl_shaders::kUiVertex, gl_shaders::kUiFragment, "overlay");
-  if (!g.mesh.id || !g.sky.id || !g.fx.id || !g.ui.id) return false;
+  g.shadow.id = link(gl_shaders::kShadowVertex, gl_shaders::kShadowFragment, "shadow");
+  if (!g.mesh.id || !g.mesh_shadowed.id || !g.sky.id || !g.fx.id || !g.ui.id || !g.shadow.id) return false;
+  g.shadow.view_proj = glGetUniformLocation(g.shadow.id, "u_view_proj");
+  g.post.id = link(gl_shaders::kPostVertex, gl_shaders::kPostFragment, "glow");
+  if (!g.post.id) return false;
+  g.post.tex = glGetUniformLocation(g.post.id, "u_tex");
+  g.post.step = glGetUniformLocation(g.post.id, "u_step");
+  g.post.strength = glGetUniformLocation(g.post.id, "u_strength");
 
   auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-  auto& m = g.mesh;
-  m.view_proj = u(m.id, "u_view_proj");
-  m.uv_st = u(m.id, "u_uv_st");
-  m.color = u(m.id, "u_color");
-  m.emission = u(m.id, "u_emission");
-  m.tex = u(m.id, "u_tex");
-  m.lit = u(m.id, "u_lit");
-  m.gloss = u(m.id, "u_gloss");
-  m.eye = u(m.id, "u_eye");
-  m.sun_dir = u(m.id, "u_sun_dir");
-  m.sun_color = u(m.id, "u_sun_color");
-  m.ambient = u(m.id, "u_ambient");
-  m.sky_upper = u(m.id, "u_sky_upper");
-  m.sky_lower = u(m.id, "u_sky_lower");
-  m.fog_color = u(m.id, "u_fog_color");
-  m.fog_density = u(m.id, "u_fog_density");
-  m.light_count = u(m.id, "u_light_count");
-  m.light_mat = u(m.id, "u_light_mat");
-  m.light_color = u(m.id, "u_light_color");
-  m.light_dir = u(m.id, "u_light_dir");
+  for (Gpu::MeshProgram* mp : {&g.mesh, &g.mesh_shadowed}) {
+    auto& m = *mp;
+    m.view_proj = u(m.id, "u_view_proj");
+    m.uv_st = u(m.id, "u_uv_st");
+    m.color = u(m.id, "u_color");
+    m.emission = u(m.id, "u_emission");
+    m.tex = u(m.id, "u_tex");
+    m.lit = u(m.id, "u_lit");
+    m.gloss = u(m.id, "u_gloss");
+    m.eye = u(m.id, "u_eye");
+    m.sun_dir = u(m.id, "u_sun_dir");
+    m.sun_color = u(m.id, "u_sun_color");
+    m.ambient = u(m.id, "u_ambient");
+    m.sky_upper = u(m.id, "u_sky_upper");
+    m.sky_lower = u(m.id, "u_sky_lower");
+    m.fog_color = u(m.id, "u_fog_color");
+    m.fog_density = u(m.id, "u_fog_density");
+    m.light_count = u(m.id, "u_light_count");
+    m.shadow_mat = u(m.id, "u_shadow_mat");
+    m.shadow = u(m.id, "u_shadow");
+    m.light_mat = u(m.id, "u_light_mat");
+    m.light_color = u(m.id, "u_light_color");
+    m.light_dir = u(m.id, "u_light_dir");
+  }
   auto& s = g.sky;
   s.inv_view_proj = u(s.id, "u_inv_view_proj");
   s.eye = u(s.id, "u_eye");
@@ -473,239 +592,6 @@ LightingState lighting_of(const FramePlan& plan) {
 
 }  // namespace
 
-// --- the passes of a frame ---------------------------------------------------------------------
-
-// Whatever no camera covers is black, like a letterbox.
-void GlRenderer::Gpu::clear_surface(int fb_w, int fb_h) {
-  glViewport(0, 0, fb_w, fb_h);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(0, 0, 0, 1);
-  glClearDepthf(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
-// The camera's viewport and its clear; false when the viewport is empty.
-bool GlRenderer::Gpu::begin_camera(const CameraPlan& cam) {
-  const CameraPass& pass = *cam.pass;
-  const Camera& camera = *pass.camera;
-  const int vx = int(std::lround(pass.pixels.x)), vy = int(std::lround(pass.pixels.y));
-  const int vw = int(std::lround(pass.pixels.w)), vh = int(std::lround(pass.pixels.h));
-  if (vw <= 0 || vh <= 0) return false;
-  glViewport(vx, vy, vw, vh);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(vx, vy, vw, vh);
-  glDepthMask(GL_TRUE);
-  switch (camera.clear) {
-    case ClearMode::sky:
-      glClear(GL_DEPTH_BUFFER_BIT);
-      break;
-    case ClearMode::solid_color:
-      glClearColor(camera.background.r, camera.background.g, camera.background.b, 1);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      break;
-    case ClearMode::depth_only:
-      glClear(GL_DEPTH_BUFFER_BIT);
-      break;
-    case ClearMode::nothing:
-      break;
-  }
-  return true;
-}
-
-// The mesh program with the camera's view, the lighting and the projected lights, and every
-// model matrix of the camera in one upload (batches point into it).
-void GlRenderer::Gpu::prepare_meshes(const CameraPlan& cam, const LightingState& L) {
-  Gpu& g = *this;
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glUseProgram(g.mesh.id);
-  glUniformMatrix4fv(g.mesh.view_proj, 1, GL_FALSE, cam.view_projection.m);
-  set3(g.mesh.eye, cam.eye);
-  set3(g.mesh.sun_dir, L.sun_dir);
-  set3(g.mesh.sun_color, L.sun);
-  set3(g.mesh.ambient, L.ambient);
-  set3(g.mesh.sky_upper, L.upper);
-  set3(g.mesh.sky_lower, L.lower);
-  set3(g.mesh.fog_color, L.fog);
-  glUniform1f(g.mesh.fog_density, L.fog_density);
-  glUniform1i(g.mesh.tex, 0);
-  {
-    float mats[16 * kMaxProjectedLights] = {}, cols[4 * kMaxProjectedLights] = {}, dirs[4 * kMaxProjectedLights] = {};
-    const int n = int(std::min<std::size_t>(cam.lights.size(), kMaxProjectedLights));
-    for (int i = 0; i < n; ++i) {
-      const ProjectedLight& l = cam.lights[std::size_t(i)];
-      std::memcpy(&mats[i * 16], l.view_projection.m, sizeof(float) * 16);
-      cols[i * 4] = l.color.r, cols[i * 4 + 1] = l.color.g, cols[i * 4 + 2] = l.color.b, cols[i * 4 + 3] = 1;
-      dirs[i * 4] = l.direction.x, dirs[i * 4 + 1] = l.direction.y, dirs[i * 4 + 2] = l.direction.z;
-      dirs[i * 4 + 3] = l.orthographic ? 1.0f : 0.0f;
-    }
-    glUniform1i(g.mesh.light_count, n);
-    if (n > 0) {
-      glUniformMatrix4fv(g.mesh.light_mat, n, GL_FALSE, mats);
-      glUniform4fv(g.mesh.light_color, n, cols);
-      glUniform4fv(g.mesh.light_dir, n, dirs);
-    }
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cam.instances.size() * sizeof(Mat4)), cam.instances.data(), GL_STREAM_DRAW);
-  glActiveTexture(GL_TEXTURE0);
-}
-
-void GlRenderer::Gpu::draw_mesh_batches(const std::vector<MeshBatch>& batches, bool transparent) {
-  Gpu& g = *this;
-  const Material* bound_mat = nullptr;
-  for (const MeshBatch& b : batches) {
-    const DrawItem& d = *b.item;
-    Gpu::MeshGpu* mg = g.mesh_for(d);
-    if (!mg) continue;
-    const Material& mat = *d.material;
-    if (&mat != bound_mat) {
-      bound_mat = &mat;
-      const Blend blend = mat.blend();
-      const bool unlit = mat.shader == "unlit" || blend == Blend::additive;
-      glUniform1i(g.mesh.lit, unlit ? 0 : 1);
-      glUniform4f(g.mesh.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-      const Color em = mat.has_color("_EmissionColor") ? mat.get_color("_EmissionColor") : Color::black();
-      glUniform3f(g.mesh.emission, em.r, em.g, em.b);
-      glUniform1f(g.mesh.gloss, std::clamp(mat.get_float("_Glossiness", 0.0f), 0.0f, 1.0f));
-      glUniform4f(g.mesh.uv_st, mat.main_texture_scale.x, mat.main_texture_scale.y, mat.main_texture_offset.x,
-                  mat.main_texture_offset.y);
-      glBindTexture(GL_TEXTURE_2D, g.texture_for(mat.main_texture));
-      if (!transparent) {
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-      } else if (blend == Blend::additive) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glDepthMask(GL_FALSE);
-      } else {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-      }
-      if (mat.get_float("_Cull", 2.0f) < 0.5f) glDisable(GL_CULL_FACE);
-      else glEnable(GL_CULL_FACE);
-    }
-    glFrontFace(b.mirrored ? GL_CCW : GL_CW);
-    glBindVertexArray(mg->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
-    for (int c = 0; c < 4; ++c)
-      glVertexAttribPointer(GLuint(4 + c), 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
-                            reinterpret_cast<void*>(std::size_t(b.first_instance) * sizeof(Mat4) + std::size_t(c) * 16));
-    // A range past the uploaded indices (a mesh changed without a new version) is cut.
-    const std::size_t first = std::min<std::size_t>(d.range.first_index, mg->index_count);
-    const std::size_t count = std::min<std::size_t>(d.range.index_count, mg->index_count - first);
-    if (count == 0) continue;
-    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
-                            reinterpret_cast<void*>(first * 4), GLsizei(b.instance_count));
-    ++g.calls;
-  }
-  glFrontFace(GL_CW);
-}
-
-void GlRenderer::Gpu::draw_sky(const CameraPlan& cam, const LightingState& L, const FramePlan& plan) {
-  Gpu& g = *this;
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glUseProgram(g.sky.id);
-  const Mat4 inv = cam.view_projection.inverse();
-  glUniformMatrix4fv(g.sky.inv_view_proj, 1, GL_FALSE, inv.m);
-  set3(g.sky.eye, cam.eye);
-  set3(g.sky.upper, L.upper);
-  set3(g.sky.middle, L.middle);
-  set3(g.sky.lower, L.lower);
-  set3(g.sky.fog, L.fog);
-  set3(g.sky.sun_dir, L.sun_dir);
-  set3(g.sky.sun_color, plan.has_sky ? plan.sky.sun_color : Color::white());
-  glUniform1f(g.sky.sun_intensity, L.sun_intensity);
-  glBindVertexArray(g.empty_vao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++g.calls;
-  glDepthMask(GL_TRUE);
-}
-
-// Particles, flares, marks and world text of the camera, in the planner's batches.
-void GlRenderer::Gpu::draw_effects(const CameraPlan& cam, const LightingState& L) {
-  Gpu& g = *this;
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);
-  glUseProgram(g.fx.id);
-  glUniformMatrix4fv(g.fx.view_proj, 1, GL_FALSE, cam.view_projection.m);
-  set3(g.fx.eye, cam.eye);
-  glUniform1f(g.fx.fog_density, L.fog_density);
-  set3(g.fx.fog_color, L.fog);
-  glUniform1i(g.fx.tex, 0);
-  glUniform1i(g.fx.font, 1);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, g.font);
-  glActiveTexture(GL_TEXTURE0);
-  g.ensure_quads(cam.fx.size() / 4);
-  glBindVertexArray(g.fx_vao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.fx_vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cam.fx.size() * sizeof(FxVertex)), cam.fx.data(), GL_STREAM_DRAW);
-  for (const FxBatch& b : cam.fx_batches) {
-    if (b.blend == Blend::additive) {
-      glBlendFunc(GL_ONE, GL_ONE);
-      glUniform1i(g.fx.additive, 1);
-    } else {
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      glUniform1i(g.fx.additive, 0);
-    }
-    if (b.depth_test) glEnable(GL_DEPTH_TEST);
-    else glDisable(GL_DEPTH_TEST);
-    glBindTexture(GL_TEXTURE_2D, b.mode == FxMode::texture ? g.texture_for(b.texture_ref) : g.white);
-    glDrawElements(GL_TRIANGLES, GLsizei(b.quad_count * 6), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(std::size_t(b.first_quad) * 6 * 4));
-    ++g.calls;
-  }
-  glDepthMask(GL_TRUE);
-}
-
-// The overlay, over the whole surface.
-void GlRenderer::Gpu::draw_overlay(const UiFrame& ui, int fb_w, int fb_h) {
-  Gpu& g = *this;
-  glViewport(0, 0, fb_w, fb_h);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the overlay shader writes premultiplied colour
-  glUseProgram(g.ui.id);
-  glUniform2f(g.ui.screen, float(fb_w), float(fb_h));
-  glUniform1i(g.ui.font, 1);
-  glUniform1i(g.ui.tex, 0);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, g.font);
-  glActiveTexture(GL_TEXTURE0);
-  g.ensure_quads(ui.vertices.size() / 4);
-  glBindVertexArray(g.ui_vao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.ui_vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.vertices.size() * sizeof(UiVertex)), ui.vertices.data(),
-               GL_STREAM_DRAW);
-  // Laid out for another size (a resize this frame): scale it onto this one.
-  for (const UiBatch& b : ui.batches) {
-    if (b.quad_count == 0) continue;
-    if (b.clip.w > 0 && b.clip.h > 0) {
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(int(b.clip.x), int(b.clip.y), int(std::ceil(b.clip.w)), int(std::ceil(b.clip.h)));
-    } else {
-      glDisable(GL_SCISSOR_TEST);
-    }
-    glBindTexture(GL_TEXTURE_2D, b.texture_ref ? g.texture_for(b.texture_ref) : g.white);
-    glDrawElements(GL_TRIANGLES, GLsizei(b.quad_count * 6), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(std::size_t(b.first_quad) * 6 * 4));
-    ++g.calls;
-  }
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-}
-
 void GlRenderer::draw(const Engine& engine) {
   Gpu& g = *gpu_;
   ++g.frame;
@@ -719,42 +605,486 @@ void GlRenderer::draw(const Engine& engine) {
   plan_frame(list_, fb_w, fb_h, dt, &fx_memory_, plan_, &engine);
   stats_.plan_ms = float(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
 
-  g.calls = 0;
+  int calls = 0;
   const LightingState L = lighting_of(plan_);
-  g.clear_surface(fb_w, fb_h);
+
+  glViewport(0, 0, fb_w, fb_h);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  // Whatever no camera covers is black, like a letterbox.
+  glClearColor(0, 0, 0, 1);
+  glClearDepthf(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
   for (const CameraPlan& cam : plan_.cameras) {
-    if (!g.begin_camera(cam)) continue;
-    g.prepare_meshes(cam, L);
+    const CameraPass& pass = *cam.pass;
+    const Camera& camera = *pass.camera;
+    const int vx = int(std::lround(pass.pixels.x)), vy = int(std::lround(pass.pixels.y));
+    const int vw = int(std::lround(pass.pixels.w)), vh = int(std::lround(pass.pixels.h));
+    if (vw <= 0 || vh <= 0) continue;
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    glDepthMask(GL_TRUE);
+    switch (camera.clear) {
+      case ClearMode::sky:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+      case ClearMode::solid_color:
+        glClearColor(camera.background.r, camera.background.g, camera.background.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+      case ClearMode::depth_only:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+      case ClearMode::nothing:
+        break;
+    }
+
+    // Every model matrix of the camera in one upload; batches point into it.
+    glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cam.instances.size() * sizeof(Mat4)), cam.instances.data(), GL_STREAM_DRAW);
+
+    // Sun shadows: the lit opaque meshes drawn into the sun's depth map over a square round
+    // what the camera looks at, then sampled by the mesh shader.
+    bool shadows = quality_.shadow_map > 0 && plan_.has_sky && L.sun_intensity > 0.05f && camera.shadow_distance > 0 &&
+                   !cam.opaque.empty() && g.ensure_shadow_map(std::clamp(quality_.shadow_map, 256, 4096));
+    Mat4 shadow_vp;
+    if (shadows) {
+      const float reach = camera.shadow_distance;
+      const Quat q = Quat::look_rotation(L.sun_dir * -1.0f);
+      const Vec3 right = q * Vec3::right(), up = q * Vec3::up();
+      Vec3 focus = cam.eye + cam.forward * (reach * 0.7f);
+      // Snapped to whole texels across the sun's view, so edges do not crawl as the camera moves.
+      const float texel = 2 * reach / float(g.shadow_size);
+      const float fr = dot(focus, right), fu = dot(focus, up);
+      focus = focus + right * (std::round(fr / texel) * texel - fr) + up * (std::round(fu / texel) * texel - fu);
+      const float depth = reach * 4 + 60;
+      const Mat4 sun_vp = Mat4::orthographic(reach, 1, 1, depth * 2) * Mat4::view(focus + L.sun_dir * depth, q);
+      glBindFramebuffer(GL_FRAMEBUFFER, g.shadow_fbo);
+      glDisable(GL_SCISSOR_TEST);
+      glViewport(0, 0, g.shadow_size, g.shadow_size);
+      glDepthMask(GL_TRUE);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);  // thin awnings and open shells cast too
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.5f, 3.0f);
+      glUseProgram(g.shadow.id);
+      glUniformMatrix4fv(g.shadow.view_proj, 1, GL_FALSE, sun_vp.m);
+      for (const MeshBatch& b : cam.opaque) {
+        const DrawItem& d = *b.item;
+        if (d.material->shader == "unlit") continue;  // lamps, signs and backdrops cast nothing
+        Gpu::MeshGpu* mg = g.mesh_for(d);
+        if (!mg) continue;
+        glBindVertexArray(mg->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
+        for (int c = 0; c < 4; ++c)
+          glVertexAttribPointer(GLuint(4 + c), 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                                reinterpret_cast<void*>(std::size_t(b.first_instance) * sizeof(Mat4) + std::size_t(c) * 16));
+        const std::size_t first = std::min<std::size_t>(d.range.first_index, mg->index_count);
+        const std::size_t count = std::min<std::size_t>(d.range.index_count, mg->index_count - first);
+        if (count == 0) continue;
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, reinterpret_cast<void*>(first * 4),
+                                GLsizei(b.instance_count));
+        ++calls;
+      }
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(vx, vy, vw, vh);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(vx, vy, vw, vh);
+      glBindVertexArray(0);
+      shadow_vp = sun_vp;
+      check("sun shadows");
+    }
+    // The shader without the shadow lookups where there are no shadows: a software rasteriser
+    // would run them for every pixel, branch or not.
+    Gpu::MeshProgram& mp = shadows ? g.mesh_shadowed : g.mesh;
+    // Meshes.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glUseProgram(mp.id);
+    glUniformMatrix4fv(mp.view_proj, 1, GL_FALSE, cam.view_projection.m);
+    set3(mp.eye, cam.eye);
+    set3(mp.sun_dir, L.sun_dir);
+    set3(mp.sun_color, L.sun);
+    set3(mp.ambient, L.ambient);
+    set3(mp.sky_upper, L.upper);
+    set3(mp.sky_lower, L.lower);
+    set3(mp.fog_color, L.fog);
+    glUniform1f(mp.fog_density, L.fog_density);
+    glUniform1i(mp.tex, 0);
+    {
+      float mats[16 * kMaxProjectedLights] = {}, cols[4 * kMaxProjectedLights] = {}, dirs[4 * kMaxProjectedLights] = {};
+      const int n = int(std::min<std::size_t>(cam.lights.size(), kMaxProjectedLights));
+      for (int i = 0; i < n; ++i) {
+        const ProjectedLight& l = cam.lights[std::size_t(i)];
+        std::memcpy(&mats[i * 16], l.view_projection.m, sizeof(float) * 16);
+        cols[i * 4] = l.color.r, cols[i * 4 + 1] = l.color.g, cols[i * 4 + 2] = l.color.b, cols[i * 4 + 3] = 1;
+        dirs[i * 4] = l.direction.x, dirs[i * 4 + 1] = l.direction.y, dirs[i * 4 + 2] = l.direction.z;
+        dirs[i * 4 + 3] = l.orthographic ? 1.0f : 0.0f;
+      }
+      glUniform1i(mp.light_count, n);
+      if (n > 0) {
+        glUniformMatrix4fv(mp.light_mat, n, GL_FALSE, mats);
+        glUniform4fv(mp.light_color, n, cols);
+        glUniform4fv(mp.light_dir, n, dirs);
+      }
+    }
+    if (shadows) {
+      glUniformMatrix4fv(mp.shadow_mat, 1, GL_FALSE, shadow_vp.m);
+      glUniform1i(mp.shadow, 2);
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, g.shadow_tex);
+      glActiveTexture(GL_TEXTURE0);
+    }
+
+    auto draw_batches = [&](const std::vector<MeshBatch>& batches, bool transparent) {
+      const Material* bound_mat = nullptr;
+      for (const MeshBatch& b : batches) {
+        const DrawItem& d = *b.item;
+        Gpu::MeshGpu* mg = g.mesh_for(d);
+        if (!mg) continue;
+        const Material& mat = *d.material;
+        if (&mat != bound_mat) {
+          bound_mat = &mat;
+          const Blend blend = mat.blend();
+          const bool unlit = mat.shader == "unlit" || blend == Blend::additive;
+          glUniform1i(mp.lit, unlit ? 0 : 1);
+          glUniform4f(mp.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+          const Color em = mat.has_color("_EmissionColor") ? mat.get_color("_EmissionColor") : Color::black();
+          glUniform3f(mp.emission, em.r, em.g, em.b);
+          glUniform1f(mp.gloss, std::clamp(mat.get_float("_Glossiness", 0.0f), 0.0f, 1.0f));
+          glUniform4f(mp.uv_st, mat.main_texture_scale.x, mat.main_texture_scale.y, mat.main_texture_offset.x,
+                      mat.main_texture_offset.y);
+          glBindTexture(GL_TEXTURE_2D, g.texture_for(mat.main_texture));
+          if (!transparent) {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+          } else if (blend == Blend::additive) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            glDepthMask(GL_FALSE);
+          } else {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+          }
+          if (mat.get_float("_Cull", 2.0f) < 0.5f) glDisable(GL_CULL_FACE);
+          else glEnable(GL_CULL_FACE);
+        }
+        glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(mg->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
+        for (int c = 0; c < 4; ++c)
+          glVertexAttribPointer(GLuint(4 + c), 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                                reinterpret_cast<void*>(std::size_t(b.first_instance) * sizeof(Mat4) + std::size_t(c) * 16));
+        // A range past the uploaded indices (a mesh changed without a new version) is cut.
+        const std::size_t first = std::min<std::size_t>(d.range.first_index, mg->index_count);
+        const std::size_t count = std::min<std::size_t>(d.range.index_count, mg->index_count - first);
+        if (count == 0) continue;
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(first * 4), GLsizei(b.instance_count));
+        ++calls;
+      }
+      glFrontFace(GL_CW);
+    };
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    g.draw_mesh_batches(cam.opaque, false);
+    draw_batches(cam.opaque, false);
     check("opaque meshes");
-    if (cam.pass->camera->clear == ClearMode::sky) {
-      g.draw_sky(cam, L, plan_);
+
+    // Sky.
+    if (camera.clear == ClearMode::sky) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      glUseProgram(g.sky.id);
+      const Mat4 inv = cam.view_projection.inverse();
+      glUniformMatrix4fv(g.sky.inv_view_proj, 1, GL_FALSE, inv.m);
+      set3(g.sky.eye, cam.eye);
+      set3(g.sky.upper, L.upper);
+      set3(g.sky.middle, L.middle);
+      set3(g.sky.lower, L.lower);
+      set3(g.sky.fog, L.fog);
+      set3(g.sky.sun_dir, L.sun_dir);
+      set3(g.sky.sun_color, plan_.has_sky ? plan_.sky.sun_color : Color::white());
+      glUniform1f(g.sky.sun_intensity, L.sun_intensity);
+      glBindVertexArray(g.empty_vao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++calls;
+      glDepthMask(GL_TRUE);
       check("sky");
     }
-    glUseProgram(g.mesh.id);
+
+    glUseProgram(mp.id);
     glBindVertexArray(0);
     glEnable(GL_CULL_FACE);
-    g.draw_mesh_batches(cam.transparent, true);
+    draw_batches(cam.transparent, true);
     check("transparent meshes");
+
+    // Effects.
+    const std::vector<FxVertex>* fx_drawn = &cam.fx;
     if (!cam.fx_batches.empty()) {
-      g.draw_effects(cam, L);
+      glDisable(GL_CULL_FACE);
+      glDepthMask(GL_FALSE);
+      glEnable(GL_BLEND);
+      glUseProgram(g.fx.id);
+      glUniformMatrix4fv(g.fx.view_proj, 1, GL_FALSE, cam.view_projection.m);
+      set3(g.fx.eye, cam.eye);
+      glUniform1f(g.fx.fog_density, L.fog_density);
+      set3(g.fx.fog_color, L.fog);
+      glUniform1i(g.fx.tex, 0);
+      glUniform1i(g.fx.font, 1);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, g.font);
+      glActiveTexture(GL_TEXTURE0);
+      g.ensure_quads(cam.fx.size() / 4 + cam.flare_probes.size());
+      glBindVertexArray(g.fx_vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.fx_vbo);
+      const std::vector<FxVertex>* fx = &cam.fx;
+      if (!cam.flare_probes.empty()) {
+        // Each flare's glow and streak dimmed by what its last occlusion test saw.
+        g.fx_scratch = cam.fx;
+        for (const FlareProbe& p : cam.flare_probes) {
+          Gpu::FlareVis& v = g.flares[{p.flare, &camera}];
+          v.used = g.frame;
+          if (!v.query) glGenQueries(1, &v.query);
+          if (v.pending) {
+            GLuint ready = 0;
+            glGetQueryObjectuiv(v.query, GL_QUERY_RESULT_AVAILABLE, &ready);
+            if (ready) {
+              GLuint passed = 0;
+              glGetQueryObjectuiv(v.query, GL_QUERY_RESULT, &passed);
+              v.pending = false;
+              const float target = passed ? 1.0f : 0.0f;
+              v.visible = v.visible < 0 ? target : move_towards(v.visible, target, std::max(dt, 1.0f / 60.0f) * 12.0f);
+            }
+          }
+          const std::size_t end = std::min<std::size_t>(std::size_t(p.first_quad + p.quad_count) * 4, g.fx_scratch.size());
+          for (std::size_t i = std::size_t(p.first_quad) * 4; i < end; ++i) {
+            uint32_t& c = g.fx_scratch[i].rgba;
+            const uint32_t a = uint32_t(std::lround(float(c >> 24) * (v.visible < 0 ? 0.0f : clamp01(v.visible))));
+            c = (c & 0x00ffffffu) | (a << 24);
+          }
+        }
+        fx = &g.fx_scratch;
+      }
+      fx_drawn = fx;
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(fx->size() * sizeof(FxVertex)), fx->data(), GL_STREAM_DRAW);
+      for (const FxBatch& b : cam.fx_batches) {
+        if (b.blend == Blend::additive) {
+          glBlendFunc(GL_ONE, GL_ONE);
+          glUniform1i(g.fx.additive, 1);
+        } else {
+          glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+          glUniform1i(g.fx.additive, 0);
+        }
+        if (b.depth_test) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+        glBindTexture(GL_TEXTURE_2D, b.mode == FxMode::texture ? g.texture_for(b.texture_ref) : g.white);
+        glDrawElements(GL_TRIANGLES, GLsizei(b.quad_count * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(std::size_t(b.first_quad) * 6 * 4));
+        ++calls;
+      }
+      // The flares' occlusion tests: a tiny quad at each glow's centre against the depth of
+      // the frame, drawing nothing.
+      if (!cam.flare_probes.empty()) {
+        std::vector<FxVertex> probes;
+        probes.reserve(cam.flare_probes.size() * 4);
+        for (const FlareProbe& p : cam.flare_probes) {
+          const Vec3 r = cam.right * (p.size * 0.5f), u = cam.up * (p.size * 0.5f);
+          for (const Vec3& q : {p.at - r - u, p.at + r - u, p.at + r + u, p.at - r + u})
+            probes.push_back({q, 0.5f, 0.5f, 0xffffffffu, float(int(FxMode::flat))});
+        }
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(probes.size() * sizeof(FxVertex)), probes.data(), GL_STREAM_DRAW);
+        glEnable(GL_DEPTH_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        for (std::size_t i = 0; i < cam.flare_probes.size(); ++i) {
+          Gpu::FlareVis& v = g.flares[{cam.flare_probes[i].flare, &camera}];
+          if (v.pending) continue;
+          glBeginQuery(GL_ANY_SAMPLES_PASSED_CONSERVATIVE, v.query);
+          glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(i * 6 * 4));
+          glEndQuery(GL_ANY_SAMPLES_PASSED_CONSERVATIVE);
+          v.pending = true;
+          ++calls;
+        }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      }
+      glDepthMask(GL_TRUE);
       check("effects");
     }
+
+    // Glow: lamps, signs and flares drawn again into a small buffer (behind a depth-only copy
+    // of the scene, so what hides them hides their glow), blurred, and added over the view.
+    if (quality_.glow && g.ensure_glow(std::max(vw / 4, 1), std::max(vh / 4, 1))) {
+      glBindFramebuffer(GL_FRAMEBUFFER, g.glow_fbo[0]);
+      glDisable(GL_SCISSOR_TEST);
+      glViewport(0, 0, g.glow_w, g.glow_h);
+      glClearColor(0, 0, 0, 0);
+      glDepthMask(GL_TRUE);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDisable(GL_BLEND);
+      glEnable(GL_CULL_FACE);
+      glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cam.instances.size() * sizeof(Mat4)), cam.instances.data(), GL_STREAM_DRAW);
+      auto glow_of = [](const Material& m) {
+        // "_Glow" says how strongly a material glows (lamps, signs); the rest only hide glows.
+        return m.get_float("_Glow", 0.0f);
+      };
+      auto draw_item = [&](const MeshBatch& b) {
+        const DrawItem& d = *b.item;
+        Gpu::MeshGpu* mg = g.mesh_for(d);
+        if (!mg) return;
+        glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(mg->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
+        for (int c = 0; c < 4; ++c)
+          glVertexAttribPointer(GLuint(4 + c), 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                                reinterpret_cast<void*>(std::size_t(b.first_instance) * sizeof(Mat4) + std::size_t(c) * 16));
+        const std::size_t first = std::min<std::size_t>(d.range.first_index, mg->index_count);
+        const std::size_t count = std::min<std::size_t>(d.range.index_count, mg->index_count - first);
+        if (count == 0) return;
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, reinterpret_cast<void*>(first * 4),
+                                GLsizei(b.instance_count));
+        ++calls;
+      };
+      // What stands in front: depth only.
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      glUseProgram(g.shadow.id);
+      glUniformMatrix4fv(g.shadow.view_proj, 1, GL_FALSE, cam.view_projection.m);
+      for (const MeshBatch& b : cam.opaque)
+        if (glow_of(*b.item->material) <= 0) draw_item(b);
+      // The glowing surfaces in their own colour.
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glUseProgram(mp.id);
+      glUniform1i(mp.lit, 0);
+      glUniform1f(mp.fog_density, L.fog_density);
+      for (const MeshBatch& b : cam.opaque) {
+        const Material& mat = *b.item->material;
+        const float k = glow_of(mat);
+        if (k <= 0) continue;
+        glUniform4f(mp.color, mat.color.r * k, mat.color.g * k, mat.color.b * k, mat.color.a);
+        glUniform3f(mp.emission, 0, 0, 0);
+        glUniform4f(mp.uv_st, mat.main_texture_scale.x, mat.main_texture_scale.y, mat.main_texture_offset.x,
+                    mat.main_texture_offset.y);
+        glBindTexture(GL_TEXTURE_2D, g.texture_for(mat.main_texture));
+        draw_item(b);
+      }
+      glFrontFace(GL_CW);
+      // Flares and glowing particles.
+      if (!cam.fx_batches.empty()) {
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glUseProgram(g.fx.id);
+        glUniform1i(g.fx.additive, 1);
+        glBindVertexArray(g.fx_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.fx_vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(fx_drawn->size() * sizeof(FxVertex)), fx_drawn->data(), GL_STREAM_DRAW);
+        glBindTexture(GL_TEXTURE_2D, g.white);
+        for (const FxBatch& b : cam.fx_batches) {
+          if (b.blend != Blend::additive || b.mode != FxMode::soft_disc) continue;
+          if (b.depth_test) glEnable(GL_DEPTH_TEST);
+          else glDisable(GL_DEPTH_TEST);
+          glDrawElements(GL_TRIANGLES, GLsizei(b.quad_count * 6), GL_UNSIGNED_INT,
+                         reinterpret_cast<void*>(std::size_t(b.first_quad) * 6 * 4));
+          ++calls;
+        }
+        glDepthMask(GL_TRUE);
+      }
+      // Blur there and back, then add it over the view.
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_CULL_FACE);
+      glDisable(GL_BLEND);
+      glUseProgram(g.post.id);
+      glUniform1i(g.post.tex, 0);
+      glBindVertexArray(g.empty_vao);
+      for (int pass = 0; pass < 2; ++pass) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.glow_fbo[1 - pass]);
+        glBindTexture(GL_TEXTURE_2D, g.glow_tex[pass]);
+        glUniform2f(g.post.step, pass == 0 ? 1.0f / float(g.glow_w) : 0.0f, pass == 0 ? 0.0f : 1.0f / float(g.glow_h));
+        glUniform1f(g.post.strength, 1.0f);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++calls;
+      }
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(vx, vy, vw, vh);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(vx, vy, vw, vh);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      glBindTexture(GL_TEXTURE_2D, g.glow_tex[0]);
+      glUniform2f(g.post.step, 0, 0);
+      glUniform1f(g.post.strength, 1.0f);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++calls;
+      glDisable(GL_BLEND);
+      check("glow");
+    }
   }
+
+  // The overlay, over the whole surface.
   if (ui_ && !ui_->vertices.empty()) {
-    g.draw_overlay(*ui_, fb_w, fb_h);
+    glViewport(0, 0, fb_w, fb_h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the overlay shader writes premultiplied colour
+    glUseProgram(g.ui.id);
+    glUniform2f(g.ui.screen, float(fb_w), float(fb_h));
+    glUniform1i(g.ui.font, 1);
+    glUniform1i(g.ui.tex, 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, g.font);
+    glActiveTexture(GL_TEXTURE0);
+    g.ensure_quads(ui_->vertices.size() / 4);
+    glBindVertexArray(g.ui_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.ui_vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui_->vertices.size() * sizeof(UiVertex)), ui_->vertices.data(),
+                 GL_STREAM_DRAW);
+    // Laid out for another size (a resize this frame): scale it onto this one.
+    for (const UiBatch& b : ui_->batches) {
+      if (b.quad_count == 0) continue;
+      if (b.clip.w > 0 && b.clip.h > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(int(b.clip.x), int(b.clip.y), int(std::ceil(b.clip.w)), int(std::ceil(b.clip.h)));
+      } else {
+        glDisable(GL_SCISSOR_TEST);
+      }
+      glBindTexture(GL_TEXTURE_2D, b.texture_ref ? g.texture_for(b.texture_ref) : g.white);
+      glDrawElements(GL_TRIANGLES, GLsizei(b.quad_count * 6), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(std::size_t(b.first_quad) * 6 * 4));
+      ++calls;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
     check("overlay");
   }
   glBindVertexArray(0);
 
   if (g.frame % 120 == 0) g.collect();
   ++stats_.frames;
-  stats_.draw_calls = g.calls;
+  stats_.draw_calls = calls;
   stats_.triangles = plan_.triangles;
   stats_.meshes_uploaded = int(g.meshes.size());
   stats_.textures_uploaded = int(g.textures.size());
+}
+
+std::string GlRenderer::gpu_name() const {
+  const GLubyte* s = glGetString(GL_RENDERER);
+  return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
 }
 
 Image8 GlRenderer::read_pixels() const {

@@ -36,6 +36,12 @@ struct RenderStats {
   float plan_ms = 0;        // CPU time of the last frame's draw list and plan
 };
 
+// What a quality level asks of the renderer (the game's settings choose it).
+struct RenderQuality {
+  int shadow_map = 0;  // texels a side of the sun's depth map; 0: no sun shadows
+  bool glow = false;   // a bloom of lamps, neon and flares over the frame
+};
+
 class GlRenderer : public RenderBackend {
  public:
   // Needs the window's context current. Null (and a log line) if the shaders cannot be built.
@@ -51,6 +57,11 @@ class GlRenderer : public RenderBackend {
   Image8 read_pixels() const;
   // Writes read_pixels() as a PNG. False (and logged) on failure.
   bool screenshot(const std::string& path) const;
+
+  void set_quality(const RenderQuality& q) { quality_ = q; }
+  // The GL renderer string of the context ("llvmpipe (LLVM 15 ...)", a GPU's name).
+  std::string gpu_name() const;
+  const RenderQuality& quality() const { return quality_; }
 
   const RenderStats& stats() const { return stats_; }
   const FramePlan& last_plan() const { return plan_; }
@@ -69,6 +80,7 @@ class GlRenderer : public RenderBackend {
   FxMemory fx_memory_;
   RenderStats stats_;
   const UiFrame* ui_ = nullptr;
+  RenderQuality quality_;
   double last_time_ = -1;
 };
 

@@ -57,6 +57,27 @@ uniform mat4 u_light_mat[8];
 uniform vec4 u_light_color[8];
 uniform vec4 u_light_dir[8];
 out vec4 o_color;
+// How much of the sun reaches this point: 1 in the open, 0 in full shadow. Four filtered taps
+// of the sun's depth map soften the edge; outside the map everything is in the open. Compiled
+// in only for the shadowed variant (SHADOWS defined).
+#ifndef SHADOWS
+float sunlight(vec3 n) { return 1.0; }
+#else
+uniform mat4 u_shadow_mat;
+uniform highp sampler2DShadow u_shadow;
+float sunlight(vec3 n) {
+  vec4 s = u_shadow_mat * vec4(v_world + n * 0.04, 1.0);
+  vec3 q = s.xyz / s.w * 0.5 + 0.5;
+  if (q.x <= 0.0 || q.x >= 1.0 || q.y <= 0.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
+  vec2 t = 1.0 / vec2(textureSize(u_shadow, 0));
+  float z = q.z - 0.0008;
+  float lit = texture(u_shadow, vec3(q.xy + vec2(-0.6, -0.6) * t, z)) + texture(u_shadow, vec3(q.xy + vec2(0.6, -0.6) * t, z)) +
+              texture(u_shadow, vec3(q.xy + vec2(-0.6, 0.6) * t, z)) + texture(u_shadow, vec3(q.xy + vec2(0.6, 0.6) * t, z));
+  vec2 edge = min(q.xy, 1.0 - q.xy);
+  float fade = smoothstep(0.0, 0.06, min(edge.x, edge.y));
+  return mix(1.0, lit * 0.25, fade);
+}
+#endif
 void main() {
   vec4 base = u_color * v_color * texture(u_tex, v_uv);
   vec3 c = base.rgb;
@@ -64,7 +85,8 @@ void main() {
   if (u_lit == 1) {
     vec3 n = normalize(gl_FrontFacing ? v_normal : -v_normal);
     vec3 v = (u_eye - v_world) / max(dist, 1e-4);
-    float ndl = max(dot(n, u_sun_dir), 0.0);
+    float sun = sunlight(n);
+    float ndl = max(dot(n, u_sun_dir), 0.0) * sun;
     vec3 amb = mix(u_ambient * 0.55, u_ambient, n.y * 0.5 + 0.5);
     vec3 lit = base.rgb * (amb + u_sun_color * ndl);
     // Projected pools of light on whatever faces them.
@@ -83,7 +105,7 @@ void main() {
     }
     if (u_gloss > 0.0) {
       vec3 h = normalize(u_sun_dir + v);
-      float specular = pow(max(dot(n, h), 0.0), mix(8.0, 160.0, u_gloss)) * u_gloss * 1.5;
+      float specular = pow(max(dot(n, h), 0.0), mix(8.0, 160.0, u_gloss)) * u_gloss * 1.5 * sun;
       lit += u_sun_color * specular;
       // Glossy paint mirrors the sky: bright above, the horizon colour below.
       vec3 r = reflect(-v, n);
@@ -97,6 +119,55 @@ void main() {
   float fog = exp(-u_fog_density * dist);
   c = mix(u_fog_color, c, clamp(fog, 0.0, 1.0));
   o_color = vec4(c, base.a);
+}
+)";
+
+// The sun's depth map: opaque meshes seen from the sun, depth only.
+inline constexpr const char* kShadowVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_pos;
+layout(location = 4) in vec4 i_m0;
+layout(location = 5) in vec4 i_m1;
+layout(location = 6) in vec4 i_m2;
+layout(location = 7) in vec4 i_m3;
+uniform mat4 u_view_proj;
+void main() {
+  gl_Position = u_view_proj * (mat4(i_m0, i_m1, i_m2, i_m3) * vec4(a_pos, 1.0));
+}
+)";
+
+inline constexpr const char* kShadowFragment = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+// The glow's blur and its addition over the view: one triangle over the target. With a step,
+// a 9-tap Gaussian along it; without, the texture as it is, times the strength.
+inline constexpr const char* kPostVertex = R"(#version 300 es
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  v_uv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kPostFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform sampler2D u_tex;
+uniform vec2 u_step;
+uniform float u_strength;
+out vec4 o_color;
+void main() {
+  vec3 c;
+  if (u_step.x == 0.0 && u_step.y == 0.0) {
+    c = texture(u_tex, v_uv).rgb;
+  } else {
+    c = texture(u_tex, v_uv).rgb * 0.227;
+    c += (texture(u_tex, v_uv + u_step * 1.385).rgb + texture(u_tex, v_uv - u_step * 1.385).rgb) * 0.316;
+    c += (texture(u_tex, v_uv + u_step * 3.231).rgb + texture(u_tex, v_uv - u_step * 3.231).rgb) * 0.070;
+  }
+  o_color = vec4(c * u_strength, 1.0);
 }
 )";
 
