@@ -19,7 +19,7 @@ class PrefStore;
 class Input;
 class ScriptRunner;
 class PhysicsWorld;
-namespace ui { class UiSystem; }
+namespace ui { class UiSystem; struct SafeInsets; }
 class AddressOpener;
 struct Screen;
 
@@ -49,6 +49,7 @@ class App {
   std::unique_ptr<Input> input_;
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<ui::UiSystem> ui_;
+  std::unique_ptr<ui::SafeInsets> insets_;  // --safe-area
   std::unique_ptr<AddressOpener> opener_;
   std::unique_ptr<ScriptRunner> script_;
   // Declared after the engine so it goes first: the world must not outlive the engine.

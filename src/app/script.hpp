@@ -15,6 +15,9 @@
 //   {"read": "Canvas/Coins"}                 print what a player sees of that object
 //   {"call": "Canvas/Menu", "op": "career_btn"} run a named operation of a component there
 //   {"dump": true}  or  {"dump": ["Canvas/Coins", ...]}   print the state as JSON
+//   {"widgets": true}                        print every widget on screen as one JSON line:
+//       {"widgets": [{"path", "rect": [x, y, w, h] (px, origin bottom-left), "tap", "text",
+//                     "text_px" (the text's size as drawn, px), "caption"}, ...], "screen": [w, h]}
 //
 // The whole script is parsed before anything runs: a malformed line stops the run with its number.
 #pragma once
@@ -27,7 +30,7 @@ namespace plat {
 struct ScriptCommand {
   enum class Kind {
     tap, press, release, touch, touch_down, touch_up, drag, key_down, key_up, key,
-    wait_frames, wait_seconds, wait_scene, set, get, read, call, dump
+    wait_frames, wait_seconds, wait_scene, set, get, read, call, dump, widgets
   };
   Kind kind{};
   int line = 0;

@@ -130,7 +130,7 @@ class CompletionBadge : public plat::Component {
 Hud build_hud(plat::Engine& e, myscript& ms) {
   Hud h;
   h.root = &e.create("HUD");
-  h.root->add<plat::ui::Canvas>();
+  h.root->add<plat::ui::Canvas>().scale_mode = plat::ui::Canvas::Scale::fit;
   h.driving = &e.create("Driving", h.root);
 
   // --- controls ------------------------------------------------------------------------------

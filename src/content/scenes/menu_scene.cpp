@@ -805,7 +805,7 @@ void build_menu_scene(plat::Engine& e) {
 
   Object& canvas = e.create("Canvas");
   ui::Rect::add(canvas, fill());
-  canvas.add<ui::Canvas>();
+  canvas.add<ui::Canvas>().scale_mode = ui::Canvas::Scale::fit;
   Menu m{e, g, cm, canvas};
   build_top_bar(e, canvas);
   build_main_screen(m, families);

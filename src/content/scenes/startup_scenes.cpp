@@ -52,7 +52,7 @@ std::vector<LoadJob> startup_jobs() {
 // The title card both intro scenes show: the name big in the middle, a line under it.
 plat::Object& title_card(plat::Engine& e, const char* subtitle) {
   auto& canvas = e.create("Canvas");
-  canvas.add<Canvas>();
+  canvas.add<Canvas>().scale_mode = Canvas::Scale::fit;
   auto& bg = e.create("Background", &canvas);
   Rect::add(bg, {.anchor_min = anchor::bottom_left, .anchor_max = anchor::top_right, .size = {0, 0}});
   bg.add<Image>().color = kPanel;

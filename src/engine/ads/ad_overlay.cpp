@@ -33,6 +33,7 @@ void LocalAdRuntime::build_overlay() {
   Engine& e = engine();
   Object& root = e.create("AdOverlay", &object());
   auto& canvas = root.add<ui::Canvas>();
+  canvas.scale_mode = ui::Canvas::Scale::fit;
   canvas.sort_order = 10000;  // over every screen of the game
   ui::Rect::add(root, {.anchor_min = ui::anchor::bottom_left, .anchor_max = ui::anchor::top_right, .size = {0, 0}});
 

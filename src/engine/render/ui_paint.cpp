@@ -156,23 +156,9 @@ void UiPainter::glyph_quad(float x0, float y0, float x1, float y1, float u0, flo
 
 float UiPainter::text(std::string_view utf8, const UiRect& box, const Color& c, const UiTextStyle& style) {
   if (utf8.empty() || c.a <= 0) return style.size;
-  const FontAtlas& font = FontAtlas::get();
   TextStyle ts;
-  ts.face = style.face;
-  ts.size = std::max(style.size, 1.0f);
-  ts.align = style.align;
-  ts.line_spacing = style.line_spacing;
-  ts.max_width = style.wrap ? box.w : 0;
-  TextLayout lay = font.layout(utf8, ts);
-  if (style.shrink_to_fit && box.w > 0 && box.h > 0) {
-    // Shrinking re-wraps, which changes the height: a few rounds settle it.
-    for (int round = 0; round < 4 && (lay.width > box.w + 0.5f || lay.height > box.h + 0.5f); ++round) {
-      const float k = std::min(lay.width > 0 ? box.w / lay.width : 1.0f, lay.height > 0 ? box.h / lay.height : 1.0f);
-      ts.size = std::max(ts.size * std::min(k, 0.97f), 4.0f);
-      lay = font.layout(utf8, ts);
-      if (ts.size <= 4.0f) break;
-    }
-  }
+  ts.size = style.size;
+  const TextLayout lay = fit_text(utf8, box, style, ts.size);
   float bx = box.x;
   if (style.align == TextAlign::center) bx = box.x + (box.w - lay.width) * 0.5f;
   if (style.align == TextAlign::right) bx = box.x + box.w - lay.width;
@@ -192,6 +178,28 @@ float UiPainter::text(std::string_view utf8, const UiRect& box, const Color& c, 
   for (const GlyphQuad& q : lay.quads)
     glyph_quad(bx + q.x0, by + q.y0, bx + q.x1, by + q.y1, q.u0, q.v0, q.u1, q.v1, c, 0.0f);
   return ts.size;
+}
+
+TextLayout UiPainter::fit_text(std::string_view utf8, const UiRect& box, const UiTextStyle& style, float& size) {
+  const FontAtlas& font = FontAtlas::get();
+  TextStyle ts;
+  ts.face = style.face;
+  ts.size = std::max(style.size, 1.0f);
+  ts.align = style.align;
+  ts.line_spacing = style.line_spacing;
+  ts.max_width = style.wrap ? box.w : 0;
+  TextLayout lay = font.layout(utf8, ts);
+  if (style.shrink_to_fit && box.w > 0 && box.h > 0) {
+    // Shrinking re-wraps, which changes the height: a few rounds settle it.
+    for (int round = 0; round < 4 && (lay.width > box.w + 0.5f || lay.height > box.h + 0.5f); ++round) {
+      const float k = std::min(lay.width > 0 ? box.w / lay.width : 1.0f, lay.height > 0 ? box.h / lay.height : 1.0f);
+      ts.size = std::max(ts.size * std::min(k, 0.97f), 4.0f);
+      lay = font.layout(utf8, ts);
+      if (ts.size <= 4.0f) break;
+    }
+  }
+  size = ts.size;
+  return lay;
 }
 
 bool UiPainter::has_symbol(std::string_view name) {

@@ -85,6 +85,8 @@ class UiPainter {
              UiFill method = UiFill::none, float amount = 1, bool reverse = false);
   // Text laid out in the box. Returns the size actually used (after shrinking to fit).
   float text(std::string_view utf8, const UiRect& box, const Color& c, const UiTextStyle& style);
+  // The layout text() would draw in the box, shrunk to fit as it would be; `size` gets the size used.
+  static TextLayout fit_text(std::string_view utf8, const UiRect& box, const UiTextStyle& style, float& size);
   // A named built-in symbol drawn from shapes, tinted by c; false (and nothing drawn) when the
   // name is not one of them. See ui_paint.cpp for the list.
   bool symbol(std::string_view name, const UiRect& r, const Color& c);
