@@ -31,7 +31,7 @@ struct UiVertex {
                        // width (radial: 1 for counter-clockwise)
 };
 
-enum class UiMode { panel = 0, text = 1, texture = 2, ring = 3 };
+enum class UiMode { panel = 0, text = 1, texture = 2, ring = 3, icon = 4 };
 enum class UiFill { none = 0, horizontal = 1, vertical = 2, radial = 3 };
 enum class UiVAlign { top, middle, bottom };
 
@@ -91,6 +91,9 @@ class UiPainter {
   // name is not one of them. See ui_paint.cpp for the list.
   bool symbol(std::string_view name, const UiRect& r, const Color& c);
   static bool has_symbol(std::string_view name);
+  // An icon of the game's icon set (icons.hpp) in the largest square that fits `r`, centred,
+  // tinted by c; false (and nothing drawn) for an unknown name.
+  bool icon(std::string_view name, const UiRect& r, const Color& c);
 
   // A radial fill starting `origin_quarters` quarter turns clockwise from twelve o'clock and
   // sweeping clockwise (or counter-clockwise).
