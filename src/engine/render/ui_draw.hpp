@@ -3,10 +3,9 @@
 // looks of buttons.
 //
 // - Images: an empty sprite name draws a plain (optionally rounded) rectangle in the image's
-//   colour; a name that is a texture asset draws the texture; a name that is a built-in symbol
-//   (UiPainter::symbol: "padlock", "coin", "gold", "silver", "pause", "camera", "video",
-//   "steer_left", "steer_right", "pedal", "brake", "handbrake", "arrow_*", "star", "check",
-//   "cross", "dot", "circle") draws the symbol. Fill method, amount and origin apply to all.
+//   colour; a name that is a texture asset draws the texture; a name of the icon set
+//   (icons.hpp, plus "silver" and "gold": coins in their metal) draws the icon. Fill method,
+//   amount and origin apply to all.
 //   An unknown name draws the plain rectangle and is logged once.
 // - Labels: crisp at any scale (distance-field text), shrunk to fit their rectangle rather than
 //   spilling out of it, with the soft dark shadow unless turned off.
