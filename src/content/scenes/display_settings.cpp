@@ -45,7 +45,7 @@ ResolutionSetting& build_resolution_setting(plat::Engine& e, plat::Object& paren
   auto& setting = row.add<ResolutionSetting>();
   for (std::size_t i = 0; i < ResolutionSetting::kChoices.size(); ++i) {
     const auto& c = ResolutionSetting::kChoices[i];
-    plat::Object& b = button(e, row, c.name, at(ui::anchor::bottom_left, {static_cast<float>(i) * 270.0f, 0}, {240, 120},
+    plat::Object& b = button(e, row, c.name, at(ui::anchor::bottom_left, {static_cast<float>(i) * 270.0f, 0}, {246, 140},
                                                 ui::anchor::bottom_left),
                              c.caption, kButton, 40);
     on_click(b, setting, std::string("Choose") + c.name);
