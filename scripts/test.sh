@@ -31,11 +31,16 @@ if wants web; then bash scripts/deps.sh; else bash scripts/deps.sh --native; fi
 export NODE_PATH=/usr/share/nodejs
 
 native() {
+  step "layers: what each folder and engine service may include"
+  bash scripts/check_layers.sh
   step "native-debug: configure and build"
   cmake --preset native-debug >/dev/null
   cmake --build --preset native-debug -j "$jobs"
   step "native-debug: tests"
   ctest --preset native-debug -j "$jobs"
+  # The same suite as one process in a random order: no test may lean on what another left behind.
+  step "native-debug: the whole suite in one process, shuffled"
+  ./build/native-debug/tests/slipangle_tests --gtest_shuffle --gtest_brief=1
 }
 
 asan() {

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "content/art/sound_set.hpp"
 #include "content/scenes/desktop_controls.hpp"
 #include "content/scenes/scenes.hpp"
 #include "game/rewards/ads.hpp"
@@ -14,7 +15,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/ui/open_address.hpp"
 #include "engine/ui/ui.hpp"
 
@@ -52,6 +53,8 @@ int App::start() {
     commands = std::move(parsed.commands);
   }
 
+  // The game's sounds as recipes: each is made the first time something plays or asks for it.
+  content::synth::provide_sound_set();
   engine_ = std::make_unique<Engine>();
   physics_ = std::make_unique<PhysicsWorld>(engine_.get());
   input_ = std::make_unique<Input>();

@@ -22,6 +22,7 @@
 #include "game/missions/race.hpp"
 #include "game/missions/scene_setup.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/audio/clips.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/render/animator.hpp"
@@ -65,9 +66,9 @@ const plat::CarCatalogue& cars() {
 }
 
 std::shared_ptr<plat::AudioClip> clip(const std::string& name, float length) {
-  auto& assets = plat::Assets::get();
-  if (auto c = assets.find_clip(name)) return c;
-  return assets.add(plat::AudioClip::named(name, length));
+  auto& clips = plat::Clips::get();
+  if (auto c = clips.find(name)) return c;
+  return clips.add(plat::AudioClip::named(name, length));
 }
 
 void renderer(Object& o, std::shared_ptr<plat::Mesh> mesh, std::vector<std::shared_ptr<plat::Material>> mats) {

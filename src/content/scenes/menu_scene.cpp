@@ -22,7 +22,8 @@
 #include "game/menu/selection.hpp"
 #include "game/missions/mission_table.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "content/art/sound_set.hpp"
+#include "engine/audio/clips.hpp"
 #include "engine/core/log.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/render/camera.hpp"
@@ -62,7 +63,7 @@ void play_sound(plat::Engine& e, const char* name, const char* tag, std::string_
   Object& o = e.create(name);
   o.tag = tag;
   auto& src = o.add<plat::AudioSource>();
-  src.clip = plat::Assets::get().find_clip(clip);
+  src.clip = plat::Clips::get().find(clip);
   src.pitch = pitch;
 }
 
@@ -1046,12 +1047,12 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
 
 void build_menu_scene(plat::Engine& e) {
   const GarageData& g = garage_data();
-  plat::synth::register_clips();
+  synth::provide_sound_set();
   rewards::ensure_ad_objects(e);
 
-  play_sound(e, "ButtonSound", "Button", plat::synth::kClick);
-  play_sound(e, "UnlockSound", "Unlock", plat::synth::kUnlock);
-  play_sound(e, "WheelSound", "Wheel", plat::synth::kClick, 0.7f);
+  play_sound(e, "ButtonSound", "Button", sounds::kClick);
+  play_sound(e, "UnlockSound", "Unlock", sounds::kUnlock);
+  play_sound(e, "WheelSound", "Wheel", sounds::kClick, 0.7f);
 
   Object& main = e.create("Main");
   main.tag = "Main";

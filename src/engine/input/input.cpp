@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 
 namespace plat {
 

@@ -88,7 +88,7 @@ void set_sound_enabled(plat::Object* o, bool on) {
   if (auto* s = o->get<plat::AudioSource>()) s->set_enabled(on);
 }
 
-void set_master_volume(plat::Engine&, float v) { plat::Audio::set_master_volume(v); }
+void set_master_volume(plat::Engine& e, float v) { plat::Audio::of(e).set_master_volume(v); }
 
 // --- effects ------------------------------------------------------------------------------------
 

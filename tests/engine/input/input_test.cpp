@@ -2,7 +2,7 @@
 
 #include "engine/core/core.hpp"
 #include "engine/input/input.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 
 using namespace plat;
 

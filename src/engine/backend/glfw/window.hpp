@@ -104,7 +104,7 @@ class Window {
   void set_vsync(bool on);
   bool vsync() const { return vsync_; }
   // Browser: the drawing surface is the canvas's CSS size times the device's pixel density
-  // (capped at 2) times this factor (0.5..1, see kResolutionScaleKey). Applied at the next poll.
+  // (capped at 2) times this factor (0.5..1, the stored display setting). Applied at the next poll.
   void set_resolution_scale(float s) { resolution_scale_ = s < 0.5f ? 0.5f : (s > 1.0f ? 1.0f : s); }
   float resolution_scale() const { return resolution_scale_; }
 
