@@ -5,8 +5,8 @@
 
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
-#include "engine/render/screen.hpp"
-#include "engine/render/ui_draw.hpp"
+#include "engine/core/screen.hpp"
+#include "engine/ui/ui_draw.hpp"
 #include "engine/ui/automation.hpp"
 
 namespace plat {
