@@ -1,4 +1,5 @@
 #include "content/scenes/hud.hpp"
+#include "content/scenes/first_run_hint.hpp"
 #include "content/scenes/hud_display.hpp"
 
 #include <string>
@@ -424,6 +425,7 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   // The banner has said its piece once the breakdown is up; it would sit on the rows.
   auto& clear = h.results->add<HideOnShow>();
   clear.targets = {h.race_complete, h.level_failed};
+  build_first_run_hint(e, *h.root, *h.driving, *h.mission_panel);
   h.loading = &panel(e, "Loading", h.root, at(anchor::center, {0, 0}, {1920, 1080}), Color::hex(0x101820, 0.95f));
   text(e, "Text", h.loading, at(anchor::center, {0, 0}, {800, 100}), "LOADING...", 70);
   h.loading->set_active(false);
