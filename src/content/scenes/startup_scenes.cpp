@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -5,6 +6,8 @@
 #include "game/flow/loading.hpp"
 #include "game/flow/startup.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/render/font.hpp"
+#include "engine/render/icons.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace content {
@@ -33,6 +36,9 @@ LoadJob table_job(std::string label, std::string file) {
 
 std::vector<LoadJob> startup_jobs() {
   std::vector<LoadJob> jobs;
+  // The menu's first frame would otherwise bake these: done here, while the chain's timers run.
+  jobs.push_back({"Setting the type", [] { return plat::FontAtlas::get().width() > 0; }});
+  jobs.push_back({"Drawing the icons", [] { return plat::IconAtlas::get().texture() != nullptr; }});
   const std::pair<const char*, const char*> tables[] = {
       {"Tuning the cars", "cars.json"},
       {"Reading the missions", "missions.json"},
@@ -48,6 +54,36 @@ std::vector<LoadJob> startup_jobs() {
   }
   return jobs;
 }
+
+// What keeps the start-up screen alive while the chain's timers run: the title breathes and a
+// shine runs over it, and a car rides the bar's leading edge, drifting on once the bar is full.
+class StartupLife : public plat::Component {
+ public:
+  plat::ObjRef title, shine, car, track;
+  plat::Ref<ProgressBar> bar;
+  void update() override {
+    const float t = static_cast<float>(engine().time().real_time);
+    if (Object* o = title.get()) {
+      const float k = 1.0f + 0.025f * std::sin(t * 2.2f);  // slow: well under 3 Hz
+      o->set_local_scale({k, k, 1});
+    }
+    if (Object* o = shine.get()) {
+      // Sweeps across the title every 2.4 s.
+      const float phase = std::fmod(t, 2.4f) / 2.4f;
+      o->set_local_position({-900.0f + 1800.0f * phase, 120, 0});
+      if (auto* img = o->get<Image>()) img->color.a = 0.18f * std::sin(phase * 3.14159f);
+    }
+    Object* c = car.get();
+    Object* tr = track.get();
+    if (!c || !tr) return;
+    auto* r = tr->get<Rect>();
+    const float w = r ? r->size.x : 1000;
+    const float v = bar ? bar->value() : 0;
+    const float wiggle = v >= 1 ? 14.0f * std::sin(t * 5.0f) : 0.0f;
+    c->set_local_position({-w * 0.5f + w * v + wiggle, 48, 0});
+  }
+  using Object = plat::Object;
+};
 
 // The title card both intro scenes show: the name big in the middle, a line under it.
 plat::Object& title_card(plat::Engine& e, const char* subtitle) {
@@ -104,7 +140,25 @@ void register_startup_scenes(plat::Engine& engine) {
     Rect::add(status, {.anchor_min = anchor::bottom, .anchor_max = anchor::bottom, .position = {0, 270},
                        .size = {1200, 60}});
     auto& status_label = status.add<Label>();
-    status_label.font_size = 36;
+    status_label.font_size = 40;
+    // A car at the bar's leading edge.
+    auto& car = e.create("Car", &track);
+    Rect::add(car, {.anchor_min = anchor::center, .anchor_max = anchor::center, .size = {90, 90}});
+    auto& car_img = car.add<Image>();
+    car_img.sprite = "car_right";
+    car_img.color = kAmber;
+    auto& shine = e.create("Shine", &canvas);
+    Rect::add(shine, {.position = {0, 120}, .size = {160, 240}});
+    auto& shine_img = shine.add<Image>();
+    shine_img.color = plat::Color(1, 1, 1, 0);
+    shine_img.corner_radius = 80;
+    shine_img.raycast_target = false;
+    auto& life = canvas.add<StartupLife>();
+    life.title = canvas.find_child("Title");
+    life.shine = &shine;
+    life.car = &car;
+    life.track = &track;
+    life.bar = &bar;
 
     auto& intro = e.create("Intro");
     intro.add<AutoLoadMenuScene>();
@@ -113,6 +167,7 @@ void register_startup_scenes(plat::Engine& engine) {
     loader.jobs = startup_jobs();
     loader.bar = &bar;
     loader.status = &status_label;
+    loader.min_job_seconds = 0.1f;  // the bar moves for the player to see, as the work is done
   });
   engine.register_scene("logoscen", [](plat::Engine& e) {
     title_card(e, "street drifting");

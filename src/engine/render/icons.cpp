@@ -239,6 +239,7 @@ const std::vector<Def>& defs() {
         {"dot", [](P p) { return circle(p, {0, 0}, 0.5f); }},
         {"circle", [](P p) { return circle(p, {0, 0}, 0.95f); }},
         {"car", car},
+        {"car_right", [](P p) { return car(rot(p, -90)); }},
         {"burst", burst},
         {"home", home},
         {"retry", retry},

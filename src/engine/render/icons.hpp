@@ -11,7 +11,7 @@
 // - Icons are drawn in a square: the caller fits the square into its rectangle.
 // - Names: steer_left steer_right arrow_left arrow_right arrow_up arrow_down accelerator
 //   (pedal) brake handbrake pause camera gear (settings) video play coin padlock star check
-//   close (cross) dot circle car burst home retry headlight helmet wheel0..wheel9 (rim styles).
+//   close (cross) dot circle car car_right burst home retry headlight helmet wheel0..wheel9 (rim styles).
 #pragma once
 
 #include <memory>

@@ -15,7 +15,7 @@ using plat::IconAtlas;
 const char* kIcons[] = {"steer_left", "steer_right", "arrow_left", "arrow_right", "arrow_up", "arrow_down",
                         "accelerator", "brake", "handbrake", "pause", "camera", "gear", "video", "play", "coin",
                         "padlock", "star", "check", "close", "dot", "circle", "car", "burst", "home", "retry",
-                        "headlight", "helmet", "wheel0", "wheel9"};
+                        "headlight", "helmet", "car_right", "wheel0", "wheel9"};
 
 TEST(Icons, EachIconHasAShapeAndStaysInItsCell) {
   const IconAtlas& atlas = IconAtlas::get();
