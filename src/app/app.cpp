@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/art/sound_set.hpp"
+#include "content/data/game_data.hpp"
 #include "content/scenes/desktop_controls.hpp"
 #include "content/scenes/scenes.hpp"
 #include "game/rewards/ads.hpp"
@@ -18,6 +19,11 @@
 #include "engine/core/screen.hpp"
 #include "engine/ui/open_address.hpp"
 #include "engine/ui/ui.hpp"
+#include "engine/prefs/atomic_file.hpp"
+#include "game/replay/director.hpp"
+#include "game/replay/recording.hpp"
+
+#include <filesystem>
 
 namespace plat {
 
@@ -32,6 +38,7 @@ App::~App() {
   // The physics world and the widget router refer to the engine: they go first. The world lets
   // go of its colliders, so the engine's teardown no longer reaches into it.
   physics_.reset();
+  director_.reset();
   ui_.reset();
   engine_.reset();
 }
@@ -51,6 +58,22 @@ int App::start() {
       return 2;
     }
     commands = std::move(parsed.commands);
+  }
+  std::optional<replay::Recording> to_play;
+  if (!options_.replay_path.empty()) {
+    bool too_large = false;
+    auto bytes = read_small_file(options_.replay_path, replay::kMaxEncodedBytes, &too_large);
+    if (!bytes) {
+      print_error("cannot play '" + options_.replay_path + "': " +
+                  (too_large ? std::string("the recording is too large") : std::string("the file cannot be read")));
+      return 2;
+    }
+    replay::DecodeResult decoded = replay::decode(*bytes);
+    if (!decoded.ok()) {
+      print_error("cannot play '" + options_.replay_path + "': " + decoded.error);
+      return 2;
+    }
+    to_play = std::move(decoded.recording);
   }
 
   // The game's sounds as recipes: each is made the first time something plays or asks for it.
@@ -78,6 +101,16 @@ int App::start() {
   engine_->provide<AddressOpener>(opener_.get());
   engine_->time().fixed_delta_time = static_cast<float>(1.0 / options_.fixed_step_hz);
 
+  // Every content table is read and checked before the first scene: a bad one stops the start
+  // with the message that names where it is wrong.
+  data_ = std::make_unique<content::GameData>();
+  if (std::string error; !content::load_game_data(*data_, error)) {
+    print_error(error);
+    return 2;
+  }
+  engine_->provide<content::GameData>(data_.get());
+  engine_->provide<rewards::GameSettings>(&data_->settings);
+
   content::register_all_scenes(*engine_);
   const std::string first = options_.scene.empty() ? std::string(content::kFirstScene) : options_.scene;
   if (!engine_->has_scene(first)) {
@@ -96,13 +129,30 @@ int App::start() {
   // Scene changes are a natural moment to make progress durable.
   engine_->on_scene_loaded([this](const std::string&) { prefs_->save(); });
 
+  // Recordings and personal bests live in their own files beside the store.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  director_ = std::make_unique<replay::Director>(*engine_, *input_, *prefs_,
+                                                 (folder.empty() ? std::string(".") : folder.string()) + "/runs");
+  engine_->provide<replay::Director>(director_.get());
+  if (!options_.record_path.empty())
+    director_->on_run_finished = [this](const replay::Recording& r) { write_recording(replay::encode(r)); };
+  if (to_play) {
+    std::string why;
+    director_->lockstep = options_.headless;
+    if (!director_->start_replay(*to_play, true, &why)) {
+      print_error("cannot play '" + options_.replay_path + "': " + why);
+      return 2;
+    }
+  }
+
   script_ = std::make_unique<ScriptRunner>(*engine_, *input_, *prefs_, std::move(commands));
   if (options_.bot) content::enable_bot(*engine_);
   else if (!options_.headless) content::use_desktop_controls(*engine_);
   started_ = true;
   // The ad objects live for the whole run, whichever scene it starts in.
   rewards::ensure_ad_objects(*engine_);
-  engine_->load_scene_now(first);
+  // A replay loads its own scene at its first frame.
+  if (!to_play) engine_->load_scene_now(first);
   return 0;
 }
 
@@ -115,10 +165,14 @@ bool App::frame(float real_dt) {
       return false;
     }
   }
-  engine_->tick(real_dt);
+  director_->frame(real_dt);
   prefs_->maybe_flush(engine_->time().real_time);
 
   const Time& t = engine_->time();
+  // A replay without a run length ends with its recording (headless; a window stays open).
+  if (!options_.replay_path.empty() && !options_.frames && !options_.seconds && director_->replay_done() &&
+      options_.headless)
+    return false;
   if (options_.frames && static_cast<long>(t.frame_count) >= *options_.frames) return false;
   if (options_.seconds && t.time + 1e-9 >= *options_.seconds) return false;
   // A script without a run length ends the run when it is done.
@@ -126,8 +180,32 @@ bool App::frame(float real_dt) {
   return true;
 }
 
+bool App::write_recording(const std::vector<uint8_t>& bytes) {
+  std::string error;
+  if (!write_file_atomically(options_.record_path, bytes, true, &error)) {
+    print_error("cannot write the recording: " + error);
+    exit_code_ = 1;
+    return false;
+  }
+  record_written_ = true;
+  return true;
+}
+
 int App::finish() {
   if (!started_) return exit_code_;
+  // A run cut short by the run length is still worth its recording.
+  if (!options_.record_path.empty() && !record_written_) {
+    if (auto r = director_->unfinished()) write_recording(replay::encode(*r));
+    else if (director_->last_run()) write_recording(replay::encode(director_->last_run()->recording));
+  }
+  if (!options_.replay_path.empty()) {
+    if (!director_->divergence().empty()) {
+      print_error("replay of '" + options_.replay_path + "': " + director_->divergence());
+      exit_code_ = 1;
+    } else if (!director_->replay_done()) {
+      print_error("replay of '" + options_.replay_path + "' stopped before its end");
+    }
+  }
   prefs_->save();
   if (options_.dump_prefs) std::cout << prefs_->to_json_line() << std::endl;
   return exit_code_;
@@ -151,11 +229,12 @@ int app_main(int argc, char** argv) {
     return 0;
   }
   Log::get().set_echo(true);
+  Log::get().set_echo_level(opts.log_level);
   // Without a display the game runs headless; a windowed backend takes over when one exists.
   if (!opts.headless && !window_available()) opts.headless = true;
   if (!opts.headless) return run_windowed(opts);
   // A headless run with nothing to bound it plays a short while, so it can never hang a pipeline.
-  if (!opts.frames && !opts.seconds && opts.script_path.empty()) opts.seconds = 60.0;
+  if (!opts.frames && !opts.seconds && opts.script_path.empty() && opts.replay_path.empty()) opts.seconds = 60.0;
 
   App app(opts);
   if (int rc = app.start(); rc != 0) return rc;

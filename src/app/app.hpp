@@ -8,10 +8,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/options.hpp"
 #include "app/script.hpp"
 #include "engine/core/core.hpp"
+
+namespace content {
+struct GameData;
+}
 
 namespace plat {
 
@@ -20,6 +25,9 @@ class Input;
 class ScriptRunner;
 class PhysicsWorld;
 namespace ui { class UiSystem; struct SafeInsets; }
+}  // namespace plat
+namespace replay { class Director; }
+namespace plat {
 class AddressOpener;
 struct Screen;
 
@@ -40,11 +48,13 @@ class App {
   PrefStore& prefs() { return *prefs_; }
   Input& input() { return *input_; }
   Screen& screen() { return *screen_; }
+  replay::Director& director() { return *director_; }
   const AppOptions& options() const { return options_; }
 
  private:
   AppOptions options_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<content::GameData> data_;
   std::unique_ptr<PrefStore> prefs_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<Screen> screen_;
@@ -52,6 +62,9 @@ class App {
   std::unique_ptr<ui::SafeInsets> insets_;  // --safe-area
   std::unique_ptr<AddressOpener> opener_;
   std::unique_ptr<ScriptRunner> script_;
+  std::unique_ptr<replay::Director> director_;
+  bool record_written_ = false;
+  bool write_recording(const std::vector<uint8_t>& bytes);
   // Declared after the engine so it goes first: the world must not outlive the engine.
   std::unique_ptr<PhysicsWorld> physics_;
   int exit_code_ = 0;

@@ -71,10 +71,14 @@ std::string usage_text() {
          "  --frames N            run N frames, then save and exit\n"
          "  --script FILE         automation commands, one JSON object per line\n"
          "  --dump-prefs          print every key as one JSON object on exit\n"
+         "  --record FILE         write the level run's recording to FILE when the run ends\n"
+         "  --replay FILE         play a recording (exit 2 when it cannot be played, 1 when it\n"
+         "                        comes out otherwise than recorded)\n"
          "  --fixed-step HZ       physics steps per second (default 60)\n"
          "  --screenshot FILE     write a PNG of the last frame (with --frames)\n"
          "  --screen WxH          screen size in px (headless), or the window's size\n"
          "  --safe-area L,T,R,B   safe-area insets in px, replacing the system's\n"
+         "  --log-level LEVEL     print log lines from LEVEL up: debug, info, warning (default), error\n"
          "  --help                this text\n"
          "  --version             the version\n";
 }
@@ -145,6 +149,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       std::array<float, 4> in{};
       if (!value(v) || !parse_insets(v, in)) return fail("--safe-area needs four insets L,T,R,B in px (each 0..4096)");
       o.safe_area = in;
+    } else if (a == "--record") {
+      if (!value(v) || v.empty()) return fail("--record needs a file name");
+      o.record_path = v;
+    } else if (a == "--replay") {
+      if (!value(v) || v.empty()) return fail("--replay needs a file name");
+      o.replay_path = v;
+    } else if (a == "--log-level") {
+      if (!value(v) || !parse_log_level(v, o.log_level)) return fail("--log-level needs debug, info, warning or error");
     } else if (a == "--fixed-step") {
       double d;
       if (!value(v) || !parse_double(v, d) || d < 1 || d > 1000) return fail("--fixed-step needs a rate in Hz (1..1000)");
@@ -153,6 +165,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       return fail("unknown option '" + a + "'");
     }
   }
+  if (!o.replay_path.empty() && o.bot) return fail("--replay plays a recording: it cannot be combined with --bot");
+  if (!o.replay_path.empty() && !o.scene.empty()) return fail("--replay starts in the recording's scene: leave out --scene");
   return r;
 }
 

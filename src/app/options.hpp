@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/log.hpp"
+
 namespace plat {
 
 struct PrefAssignment {
@@ -31,8 +33,11 @@ struct AppOptions {
   int screen_width = 0, screen_height = 0;
   // Safe-area insets in px (left, top, right, bottom) replacing what the system reports.
   std::optional<std::array<float, 4>> safe_area;
+  std::string record_path;             // the recording of the level run, written when it ends
+  std::string replay_path;             // a recording to play instead of the start-up chain
   double fixed_step_hz = 60.0;
-  double frame_hz = 60.0;              // headless frame rate (fixed frame time)
+  double frame_hz = 60.0;
+  LogLevel log_level = LogLevel::warning;  // least level printed; every line is logged anyway              // headless frame rate (fixed frame time)
 };
 
 struct ParseResult {

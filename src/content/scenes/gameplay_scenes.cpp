@@ -7,9 +7,12 @@
 
 #include "content/bot/bot.hpp"
 #include "content/scenes/hud.hpp"
+#include "content/scenes/replay_view.hpp"
 #include "content/scenes/menu_scene.hpp"
 #include "content/art/models.hpp"
+#include "content/data/game_data.hpp"
 #include "content/data/track.hpp"
+#include "engine/math/elementary.hpp"
 #include "game/driving/edge.hpp"
 #include "game/driving/gauges.hpp"
 #include "game/driving/myscript.hpp"
@@ -39,6 +42,7 @@
 #include "engine/vehicle/vehicle.hpp"
 #include "game/progress/keys.hpp"
 #include "game/progress/progress.hpp"
+#include "game/replay/run_marks.hpp"
 
 namespace content {
 
@@ -55,15 +59,6 @@ constexpr std::size_t kWallStride = 3;  // wall points (3 m apart) per wall coll
 constexpr float kMarkerGap = 9.0f;    // road edge to the way markers, beyond the walls
 constexpr float kSegment = 6.0f;      // length of one kerb or wall piece
 constexpr float kMarkerSegment = 18.0f;  // length of one way marker (the world checks every static volume each step)
-
-const plat::CarCatalogue& cars() {
-  static const plat::CarCatalogue catalogue = [] {
-    auto r = plat::load_car_catalogue();
-    if (!r.ok()) plat::log_error(r.error);
-    return r.catalogue;
-  }();
-  return catalogue;
-}
 
 std::shared_ptr<plat::AudioClip> clip(const std::string& name, float length) {
   auto& clips = plat::Clips::get();
@@ -177,7 +172,7 @@ Course build_course(plat::Engine& e, const TrackDef& def_in) {
       const Vec3 d = a1 - a0;
       const float len = std::sqrt(d.x * d.x + d.z * d.z);
       if (len < 0.5f) continue;
-      const float yaw = std::atan2(d.x, d.z) * plat::kRad2Deg;
+      const float yaw = plat::atan2(d.x, d.z) * plat::kRad2Deg;
       Object& wall = e.create("Wall");
       wall.set_position(mid + Vec3{0, kit.wall_height * 0.5f, 0});
       wall.set_rotation(Quat::euler(0, yaw, 0));
@@ -449,8 +444,9 @@ void bind(Object* button, plat::Component& c, const char* op) {
 }  // namespace
 
 void build_gameplay_scene(plat::Engine& e, const char* scene) {
-  TrackDef def;
-  if (!load_track(scene, def)) {
+  const GameData& data = game_data(e);
+  const TrackDef* def = data.track(scene);
+  if (!def) {
     plat::log_error(std::string("gameplay scene ") + scene + ": no course, nothing to drive");
     return;
   }
@@ -462,7 +458,7 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
       world->set_layer_collision(kEdgeLayer, l, l == kCarEdgeLayer || l == 0);
     }
   }
-  Course course = build_course(e, def);
+  Course course = build_course(e, *def);
 
   // Camera: a follow rig with the camera on it.
   Object& cam = e.create("Main Camera");
@@ -521,7 +517,7 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
   stopwatch.Speed_ui = hud.speed;
 
   // Every car of the game.
-  const auto& catalogue = cars();
+  const auto& catalogue = data.cars;
   std::vector<CarParts> parts;
   for (std::size_t i = 0; i < catalogue.cars.size(); ++i) {
     parts.push_back(build_car(e, catalogue.cars[i], static_cast<int>(i), *course.path));
@@ -535,7 +531,7 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
 
   // The evaluator with its table and texts, the scene set-up and pause.
   Object& eval = e.create("Missions");
-  const missions::MissionTable& table = missions::mission_table();
+  const missions::MissionTable& table = data.missions;
   auto& tasks = eval.add<missions::TasksAll>();
   missions::fill_tasks(tasks, table);
   auto& dc = eval.add<driftchecker>();
@@ -576,10 +572,32 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
   bind(hud.double_coins, dc, "DoubleCoins_levelScore");
   bind(hud.timeup_gold, clock, "Continue_withGoldCoins");
   bind(hud.timeup_video, dc, "Continue_with_watchavideo");
+  // The run recorder hears of the presses that change a run but are not driving controls.
+  auto& marks = eval.add<replay::RunMarks>();
+  bind(hud.pause, marks, "pause");
+  bind(hud.resume, marks, "resume");
+  bind(hud.camera, marks, "camera");
+  bind(hud.timeup_gold, marks, "continue_gold");
+  bind(hud.timeup_video, marks, "continue_video");
   auto& offer = hud.timeup->add<Ui_Timeup>();
   offer._FillAmount = hud.timeup_fill;
   offer.continue_noText = hud.timeup_later;
   course.finish->get<Level_Cmpt>()->Racecmpui = hud.race_complete;
+
+  // The ghost of the run being raced wears its car's body in translucent light blue.
+  build_replay_ui(e, hud, [](Object& ghost, int index) {
+    const auto& catalogue = game_data(ghost.engine()).cars;
+    if (catalogue.cars.empty()) return;
+    const std::size_t i = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(catalogue.cars.size()) - 1));
+    const plat::CarSettings& settings = catalogue.cars[i];
+    const plat::CarModel model = plat::build_car(family_of(settings.archetype), static_cast<uint32_t>(i));
+    plat::Engine& eng = ghost.engine();
+    Object& look = eng.create("Look", &ghost);
+    look.set_local_scale({settings.body.hull_size.x / model.width, 1, settings.body.hull_size.z / model.length});
+    look.set_local_position({0, -settings.body.ride_height, 0});
+    auto glass = material("ghost/body", Color::hex(0x9FE8FF, 0.38f), "transparent");
+    renderer(look, model.body, {glass, glass, glass, glass, glass, glass});
+  });
 }
 
 void register_gameplay_scenes(plat::Engine& engine) {

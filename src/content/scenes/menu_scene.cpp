@@ -3,6 +3,7 @@
 // of 1920 x 1080: coins top-right, car name and stats left, the big play buttons bottom-right,
 // the shop buttons bottom-left.
 #include "content/scenes/menu_scene.hpp"
+#include "content/scenes/replay_view.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@
 #include <tuple>
 
 #include "content/scenes/display_settings.hpp"
-#include "content/data/menu_data.hpp"
+#include "content/data/game_data.hpp"
 #include "content/art/menu_models.hpp"
 #include "content/scenes/menu_widgets.hpp"
 #include "content/scenes/shop_marks.hpp"
@@ -69,14 +70,6 @@ void play_sound(plat::Engine& e, const char* name, const char* tag, std::string_
 
 std::shared_ptr<plat::Material> material(const std::string& name, const char* shader, Color c) {
   return plat::Assets::get().make_material(name, shader, c);
-}
-
-const plat::CarCatalogue& catalogue() {
-  static const plat::CarCatalogue cat = [] {
-    plat::CarCatalogueResult r = plat::load_car_catalogue();
-    return r.ok() ? r.catalogue : plat::CarCatalogue{};
-  }();
-  return cat;
 }
 
 // --- the showroom -----------------------------------------------------------------------------------
@@ -432,7 +425,7 @@ void build_car_modify(Menu& m) {
       return menu::stored_index(*en, progress::car_mod_stored(kind, car_now()), n);
     };
     marks.owned = [en, car_now, kind](int i) {
-      return progress::is_owned(menu::get_int(*en, progress::car_mod(kind, car_now(), i)));
+      return progress::is_owned(common::pref_int(*en, progress::car_mod(kind, car_now(), i)));
     };
   }
 
@@ -487,7 +480,7 @@ Object& outfit_box(Menu& m, Object& parent, const char* name, const char* op, co
   const std::size_t n = items.size();
   marks.selected = [c, selected] { return c->*selected; };
   marks.equipped = [en, kind, n] { return menu::stored_index(*en, progress::outfit_worn(kind), n); };
-  marks.owned = [en, kind](int i) { return progress::is_owned(menu::get_int(*en, progress::outfit_item(kind, i))); };
+  marks.owned = [en, kind](int i) { return progress::is_owned(common::pref_int(*en, progress::outfit_item(kind, i))); };
   // The watch-video button goes with its box: hidden with it, shown by the per-frame state.
   video_field = &video_button(m, box, video_name, video_op, {0, 240});
   box.set_active(false);
@@ -536,6 +529,7 @@ void build_outfit(Menu& m) {
   on_click(buy, cm, "Purchase_withcoins_DriverCustm");
   buy.set_active(false);
   cm.purchasebtndrivercustom = &buy;
+  cm.outfit_price = g.outfit_price;
   Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {150, 150}), "", kButton);
   icon(e, back, "Icon", fill(30), "arrow_left");
   on_click(back, cm, "backFrom_Drivercustom");
@@ -577,7 +571,7 @@ void build_settings(Menu& m) {
 void build_career(Menu& m) {
   plat::Engine& e = m.e;
   ControllerMenu& cm = m.cm;
-  const auto& table = missions::mission_table();
+  const auto& table = game_data(e).missions;
   const int levels = static_cast<int>(table.career_levels());
   Object& s = node(e, m.canvas, "Career", fill());
   s.get<ui::Rect>()->in_safe_area = true;
@@ -633,6 +627,9 @@ void build_career(Menu& m) {
       Object& lock = panel(e, b, "Lock", fill(), Color::hex(0x0E141A));
       icon(e, lock, "Icon", fill(60), "padlock");
       lock.add<ui::Button>().on_click.add(ui::Binding::call_with(cm, "Level_Unlock_Red", b));
+      // The best points of a played level, under its number (after the lock: the order above holds).
+      Object& best = label(e, b, "Best", at(ui::anchor::bottom, {0, 12}, {246, 40}), "", 25, true, ui::Align::center, kGold);
+      best.add<CareerBestLabel>().level = level;
       b.add<Myindex>().myval = level;
       b.add<Careerlevelunlock>().activelevelsprite = &lock;
       on_click(b, cm, "Level_slelection_career", true);
@@ -756,7 +753,7 @@ class QuickPlayCards : public plat::Component {
       if (card->active_self() != near) card->set_active(near);
       if (!near) continue;
       // A locked place shows its price where the mode buttons go; they come once it is open.
-      const bool open = menu::get_int(engine(), progress::quick(slots[i])) == 1;
+      const bool open = common::pref_int(engine(), progress::quick(slots[i])) == 1;
       for (const char* mode : {"Timed", "Free"})
         if (Object* b = card->find_child(mode)) b->set_active(open);
       // The mode buttons' own components show the open look from their next frame; this frame
@@ -992,15 +989,10 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
   Object& cars = e.create("Cars");
   cars.set_euler({0, 180, 0});
   cars.set_local_scale({k, k, k});
-  const auto& cat = catalogue();
+  const auto& cat = game_data(e).cars;
   for (std::size_t i = 0; i < g.cars.size(); ++i) {
     std::string family = "coupe";
-    if (i < cat.cars.size()) {
-      if (cat.cars[i].name != g.cars[i].name)
-        plat::log_error("garage.json: cars[" + std::to_string(i) + "] is '" + g.cars[i].name + "' but cars.json has '" +
-                        cat.cars[i].name + "' at that place");
-      family = cat.cars[i].archetype.empty() ? family : cat.cars[i].archetype;
-    }
+    if (i < cat.cars.size() && !cat.cars[i].archetype.empty()) family = cat.cars[i].archetype;
     families.push_back(family);
     Object& car = build_car(e, cars, static_cast<int>(i), g.cars[i], family, g);
     // The controller shows car 0 when it starts, after the first run's grants.
@@ -1008,9 +1000,6 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
     cm.All_Cars.emplace_back(&car);
     cm.All_Car_prices.push_back(g.cars[i].price);
   }
-  if (!cat.cars.empty() && cat.cars.size() != g.cars.size())
-    plat::log_error("garage.json lists " + std::to_string(g.cars.size()) + " cars, cars.json " +
-                    std::to_string(cat.cars.size()));
 
   // The driver stands to the car's left as the camera sees it, facing the camera at yaw 0.
   Object& driver = e.create("Driver");
@@ -1046,7 +1035,7 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
 }  // namespace
 
 void build_menu_scene(plat::Engine& e) {
-  const GarageData& g = garage_data();
+  const GarageData& g = game_data(e).garage;
   synth::provide_sound_set();
   rewards::ensure_ad_objects(e);
 
@@ -1058,7 +1047,7 @@ void build_menu_scene(plat::Engine& e) {
   main.tag = "Main";
   auto& cm = main.add<ControllerMenu>();
   auto& tasks = main.add<missions::TasksAll>();
-  missions::fill_tasks(tasks, missions::mission_table());
+  missions::fill_tasks(tasks, game_data(e).missions);
   // After the controller: the calendar holds it back when a day's reward is offered.
   auto& daily = main.add<Daily_Reward1>();
 

@@ -49,7 +49,9 @@ TEST(SkidMuteRule, FollowsBrakeChangesAndGears) {
     bool on = k.brakes_on;
     EXPECT_EQ(driving::skid_mute_step(k.brake, k.gear, temp, on, k.muted), k.want_muted);
     EXPECT_EQ(on, k.want_brakes_on);
-    if (k.brake != k.temp) EXPECT_EQ(temp, k.brake);
+    if (k.brake != k.temp) {
+      EXPECT_EQ(temp, k.brake);
+    }
   }
 }
 
