@@ -90,7 +90,7 @@ for size in "${sizes[@]}"; do
   for entry in "${screens[@]}"; do
     IFS='|' read -r name frames flags lines <<< "$entry"
     prefs=$work/$name-$size.json
-    rm -f "$prefs"
+    rm -f "$prefs" "$prefs.bak"
     args=(--prefs "$prefs" --frames "$frames" --screen "$size" --safe-area "$(insets_for "$size")"
           --screenshot "$dir/$name.png")
     [[ "$flags" == *--scene* ]] || args+=(--scene MainMenu)

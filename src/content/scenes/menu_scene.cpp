@@ -971,6 +971,34 @@ void build_rating(Menu& m, Object& prompt_holder) {
 
 constexpr float kShowroomScale = 0.55f;
 
+// The driver turns to face whoever shops for the outfit (the camera, wherever the player has
+// dragged it), and stands facing the front of the garage otherwise (its visor is its +z).
+class FaceTheShopper : public plat::Component {
+ public:
+  plat::ObjRef shop;
+  void late_update() override {
+    Object* s = shop.get();
+    Object* cam = engine().find_with_tag("MainCamera");
+    if (!s || !s->active_in_hierarchy() || !cam) {
+      // Turned to the garage's front, where the camera looks from.
+      object().set_local_rotation(plat::Quat::euler(0, 180, 0));
+      return;
+    }
+    const Vec3 d = cam->position() - object().position();
+    if (d.x * d.x + d.z * d.z < 1e-6f) return;
+    // The figure's front (its visor) is its +z.
+    const float yaw = std::atan2(d.x, d.z) * plat::kRad2Deg;
+    object().set_euler({0, yaw, 0});
+  }
+};
+
+// The outfit screen exists only after the garage: hand it to the figure's pose once it does.
+void pose_shop(ControllerMenu& cm) {
+  Object* driver = cm.Driver.get();
+  Object* figure = driver ? driver->find_child("Figure") : nullptr;
+  if (auto* pose = figure ? figure->get<FaceTheShopper>() : nullptr) pose->shop = cm.Drivercustomscreen;
+}
+
 void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std::vector<std::string>& families) {
   Object& floor = e.create("Floor");
   floor.add<plat::MeshRenderer>(models::floor(), material("garage_floor", "lit", Color::white()));
@@ -1001,14 +1029,24 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
     cm.All_Car_prices.push_back(g.cars[i].price);
   }
 
-  // The driver stands to the car's left as the camera sees it, facing the camera at yaw 0.
+  // The driver stands to the car's left as the camera sees it, facing it (FaceTheShopper).
+  // "Driver" is the pivot the outfit shop's camera aims at: its view looks 0.86 above the pivot
+  // from close by, which for this smaller-than-life showroom figure would be its head. The pivot
+  // sits under the floor so that aim lands on the chest, and the outfit (helmet to thighs) fills
+  // the view above the shop's lists; the figure stands on the floor inside it.
+  auto figure_mesh = plat::build_driver();
+  const float height = figure_mesh->bounds().max.y * k;
+  const float pivot_y = 0.6f * height - 0.86f;
   Object& driver = e.create("Driver");
-  driver.set_position({-1.0f, 0, 0.35f});
-  driver.set_local_scale({k, k, k});
-  auto& dr = driver.add<plat::MeshRenderer>(plat::build_driver());
+  driver.set_position({-1.0f, pivot_y, 0.35f});
+  Object& figure = e.create("Figure", &driver);
+  figure.set_local_position({0, -pivot_y, 0});
+  figure.set_local_scale({k, k, k});
+  auto& dr = figure.add<plat::MeshRenderer>(figure_mesh);
   // Helmet, suit and gloves are the outfit shop's materials, put in once they exist.
   dr.materials = {material("garage_suit_base", "lit", Color::hex(0x20262E)), nullptr, nullptr, nullptr,
                   material("garage_dark", "lit", Color::hex(0x101214))};
+  figure.add<FaceTheShopper>();
   cm.Driver = &driver;
 
   Object& cam = e.create("GarageCamera");
@@ -1073,7 +1111,8 @@ void build_menu_scene(plat::Engine& e) {
   prompt.set_active(menu::prefs(e).get_int(progress::HighestLevel) >= 1);
   build_rating(m, prompt);
 
-  if (auto* dr = cm.Driver ? cm.Driver->get<plat::MeshRenderer>() : nullptr) {
+  pose_shop(cm);
+  if (auto* dr = cm.Driver ? cm.Driver->get_in_children<plat::MeshRenderer>() : nullptr) {
     dr->materials[plat::kDriverHelmet] = cm.Mathelmets;
     dr->materials[plat::kDriverJersey] = cm.MatSuits;
     dr->materials[plat::kDriverGloves] = cm.MatGloves;

@@ -9,7 +9,8 @@ void ShopMarks::update() {
     plat::Object* o = options[i].get();
     if (!o) continue;
     const int index = static_cast<int>(i);
-    const bool mine = owned ? owned(index) : true;
+    // What is worn is the player's, whether bought or given with the car.
+    const bool mine = (owned ? owned(index) : true) || index == eq;
     if (plat::Object* m = o->find_child("Selected")) m->set_active(index == sel);
     if (plat::Object* m = o->find_child("Equipped")) m->set_active(index == eq && mine);
     if (plat::Object* m = o->find_child("Lock")) m->set_active(!mine);
