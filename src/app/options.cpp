@@ -75,6 +75,7 @@ std::string usage_text() {
          "  --replay FILE         play a recording (exit 2 when it cannot be played, 1 when it\n"
          "                        comes out otherwise than recorded)\n"
          "  --fixed-step HZ       physics steps per second (default 60)\n"
+         "  --telemetry FILE      write the car in play's physics steps as CSV (plot: scripts/plot_telemetry.py)\n"
          "  --screenshot FILE     write a PNG of the last frame (with --frames)\n"
          "  --screen WxH          screen size in px (headless), or the window's size\n"
          "  --safe-area L,T,R,B   safe-area insets in px, replacing the system's\n"
@@ -149,6 +150,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       std::array<float, 4> in{};
       if (!value(v) || !parse_insets(v, in)) return fail("--safe-area needs four insets L,T,R,B in px (each 0..4096)");
       o.safe_area = in;
+    } else if (a == "--telemetry") {
+      if (!value(v) || v.empty()) return fail("--telemetry needs a file name");
+      o.telemetry_path = v;
     } else if (a == "--record") {
       if (!value(v) || v.empty()) return fail("--record needs a file name");
       o.record_path = v;

@@ -33,6 +33,7 @@ struct AppOptions {
   int screen_width = 0, screen_height = 0;
   // Safe-area insets in px (left, top, right, bottom) replacing what the system reports.
   std::optional<std::array<float, 4>> safe_area;
+  std::string telemetry_path;          // CSV of the car in play, a row per physics step
   std::string record_path;             // the recording of the level run, written when it ends
   std::string replay_path;             // a recording to play instead of the start-up chain
   double fixed_step_hz = 60.0;

@@ -545,8 +545,14 @@ void build_settings(Menu& m) {
   s.set_active(false);
   m.cm.Settingsscreen = &s;
   panel(e, s, "Dim", fill(), Color(0, 0, 0, 0.6f), 0);
-  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {900, 860}), kModal);
+  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {1760, 860}), kModal);
   label(e, p, "Title", at(ui::anchor::top, {0, -36}, {800, 90}), "SETTINGS", 60, true);
+  // Driving settings, in the right column.
+  build_choice_setting(e, p, at(ui::anchor::top_left, {940, -150}, {780, 200}, ui::anchor::top_left), "CounterSteer",
+                       "Counter-steer help", std::string(progress::CounterSteerHelp),
+                       {{"Off", "OFF", 2}, {"Normal", "NORMAL", 0}, {"Strong", "STRONG", 1}});
+  build_choice_setting(e, p, at(ui::anchor::top_left, {940, -380}, {780, 220}, ui::anchor::top_left), "Vibration",
+                       "Vibration", std::string(progress::VibrationOff), {{"On", "ON", 0}, {"Off", "OFF", 1}});
   label(e, p, "VolumeLabel", at(ui::anchor::top_left, {60, -150}, {300, 60}), "Volume", 40, false, ui::Align::left);
   // The slider takes a touch a thumb tall; the track it draws is a slim bar in its middle.
   Object& vol = node(e, p, "Volume", at(ui::anchor::top_left, {60, -210}, {780, 140}));
