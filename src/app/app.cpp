@@ -99,7 +99,14 @@ int App::start() {
   engine_->provide<Input>(input_.get());
   engine_->provide<PrefStore>(prefs_.get());
   screen_ = std::make_unique<Screen>();
+  if (options_.screen_width > 0 && options_.screen_height > 0)
+    *screen_ = Screen{options_.screen_width, options_.screen_height};
   engine_->provide<Screen>(screen_.get());
+  if (options_.safe_area) {
+    const auto& a = *options_.safe_area;  // left, top, right, bottom
+    insets_ = std::make_unique<ui::SafeInsets>(ui::SafeInsets{.left = a[0], .right = a[2], .top = a[1], .bottom = a[3]});
+    engine_->provide<ui::SafeInsets>(insets_.get());
+  }
   ui_ = std::make_unique<ui::UiSystem>(*engine_, *input_);
   focus_ = std::make_unique<ui::FocusNavigator>(*engine_, *input_, *ui_);
   // Headless runs record addresses instead of opening a browser on the machine running them.

@@ -5,6 +5,8 @@
 
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "engine/core/screen.hpp"
+#include "engine/ui/ui_draw.hpp"
 #include "engine/ui/automation.hpp"
 
 namespace plat {
@@ -132,6 +134,10 @@ bool ScriptRunner::run(const ScriptCommand& c) {
         }
       return fail(c, "no operation '" + c.op + "' on '" + c.text + "'");
     }
+    case Kind::widgets:
+      std::printf("%s\n", widgets_json(engine_).c_str());
+      std::fflush(stdout);
+      return true;
     case Kind::dump:
       std::printf("%s\n", dump_json(engine_, prefs_, c.paths).c_str());
       std::fflush(stdout);
@@ -155,6 +161,21 @@ bool ScriptRunner::run(const ScriptCommand& c) {
 
 std::string ScriptRunner::read_json(Engine& engine, const std::string& path) {
   return ui::automation_read(engine, path);
+}
+
+std::string ScriptRunner::widgets_json(Engine& engine) {
+  json list = json::array();
+  for (const WidgetReport& w : report_widgets(engine)) {
+    json j{{"path", w.path}, {"rect", {w.rect.x, w.rect.y, w.rect.w, w.rect.h}}, {"tap", w.tap}};
+    if (w.has_text) {
+      j["text"] = w.text;
+      j["text_px"] = std::round(w.text_px * 10.0f) / 10.0f;
+      if (w.caption) j["caption"] = true;
+    }
+    list.push_back(std::move(j));
+  }
+  const Screen s = Screen::of(engine);
+  return json{{"widgets", std::move(list)}, {"screen", {s.width, s.height}}}.dump();
 }
 
 std::string ScriptRunner::dump_json(Engine& engine, PrefStore& prefs, const std::vector<std::string>& paths) {

@@ -33,6 +33,8 @@ class ScriptRunner {
   static std::string dump_json(Engine& engine, PrefStore& prefs, const std::vector<std::string>& paths);
   // What a player sees of one object: active flag, label text, fill amount, button state.
   static std::string read_json(Engine& engine, const std::string& path);
+  // Every widget on screen, in draw order, as one JSON line (see script.hpp).
+  static std::string widgets_json(Engine& engine);
 
  private:
   bool waiting() const { return wait_frames_ > 0 || wait_until_ >= 0 || !wait_scene_.empty(); }

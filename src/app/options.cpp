@@ -31,6 +31,33 @@ bool valid_key(const std::string& k) {
   return true;
 }
 
+// "WxH" (or "WXH"), both sides within a size any screen or window can have.
+bool parse_screen(const std::string& s, int& w, int& h) {
+  const auto x = s.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  long a, b;
+  if (!parse_long(s.substr(0, x), a) || !parse_long(s.substr(x + 1), b)) return false;
+  if (a < 16 || b < 16 || a > 16384 || b > 16384) return false;
+  w = static_cast<int>(a);
+  h = static_cast<int>(b);
+  return true;
+}
+
+// "L,T,R,B", each a number of px.
+bool parse_insets(const std::string& s, std::array<float, 4>& out) {
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto comma = s.find(',', start);
+    if ((i < 3) != (comma != std::string::npos)) return false;
+    const std::string part = s.substr(start, i < 3 ? comma - start : std::string::npos);
+    double d;
+    if (!parse_double(part, d) || d < 0 || d > 4096) return false;
+    out[static_cast<std::size_t>(i)] = static_cast<float>(d);
+    start = comma + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -50,6 +77,8 @@ std::string usage_text() {
          "  --fixed-step HZ       physics steps per second (default 60)\n"
          "  --telemetry FILE      write the car in play's physics steps as CSV (plot: scripts/plot_telemetry.py)\n"
          "  --screenshot FILE     write a PNG of the last frame (with --frames)\n"
+         "  --screen WxH          screen size in px (headless), or the window's size\n"
+         "  --safe-area L,T,R,B   safe-area insets in px, replacing the system's\n"
          "  --log-level LEVEL     print log lines from LEVEL up: debug, info, warning (default), error\n"
          "  --help                this text\n"
          "  --version             the version\n";
@@ -114,6 +143,13 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
       o.screenshot_path = v;
+    } else if (a == "--screen") {
+      if (!value(v) || !parse_screen(v, o.screen_width, o.screen_height))
+        return fail("--screen needs a size WxH in px (each 16..16384)");
+    } else if (a == "--safe-area") {
+      std::array<float, 4> in{};
+      if (!value(v) || !parse_insets(v, in)) return fail("--safe-area needs four insets L,T,R,B in px (each 0..4096)");
+      o.safe_area = in;
     } else if (a == "--telemetry") {
       if (!value(v) || v.empty()) return fail("--telemetry needs a file name");
       o.telemetry_path = v;

@@ -1,6 +1,7 @@
 // Command-line options of the slipangle binary: the automation contract tests and QA rely on.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <variant>
@@ -28,6 +29,10 @@ struct AppOptions {
   std::optional<long> frames;          // frames to run, then save and exit
   std::string script_path;
   std::string screenshot_path;         // PNG of the last frame (windowed builds)
+  // Screen size in px: the headless screen, or the window's size. 0 x 0: the default.
+  int screen_width = 0, screen_height = 0;
+  // Safe-area insets in px (left, top, right, bottom) replacing what the system reports.
+  std::optional<std::array<float, 4>> safe_area;
   std::string telemetry_path;          // CSV of the car in play, a row per physics step
   std::string record_path;             // the recording of the level run, written when it ends
   std::string replay_path;             // a recording to play instead of the start-up chain

@@ -25,6 +25,7 @@ constexpr Name kNames[] = {
     {"wait_scene", Kind::wait_scene}, {"set", Kind::set},         {"get", Kind::get},
     {"read", Kind::read},         {"call", Kind::call},           {"dump", Kind::dump},
     {"tilt", Kind::tilt},         {"gamepad", Kind::gamepad},
+    {"widgets", Kind::widgets},
 };
 // Keys that qualify a command rather than name one.
 constexpr const char* kModifiers[] = {"id", "frames", "timeout", "value", "op"};
@@ -115,6 +116,9 @@ std::string parse_line(const json& j, ScriptCommand& c) {
       c.amount = static_cast<double>(v.get<long>());
       return {};
     case Kind::wait_seconds: return need_number(0);
+    case Kind::widgets:
+      if (!v.is_boolean() || !v.get<bool>()) return "widgets takes true";
+      return {};
     case Kind::dump:
       if (v.is_boolean()) return {};
       if (!v.is_array()) return "dump takes true or an array of object paths";

@@ -22,6 +22,9 @@
 //                                            layout, held until the next gamepad line; buttons
 //                                            are 0..1 or true/false, missing ones are up
 //   {"gamepad": null}                        the pad is unplugged
+//   {"widgets": true}                        print every widget on screen as one JSON line:
+//       {"widgets": [{"path", "rect": [x, y, w, h] (px, origin bottom-left), "tap", "text",
+//                     "text_px" (the text's size as drawn, px), "caption"}, ...], "screen": [w, h]}
 //
 // The whole script is parsed before anything runs: a malformed line stops the run with its number.
 #pragma once
@@ -34,7 +37,7 @@ namespace plat {
 struct ScriptCommand {
   enum class Kind {
     tap, press, release, touch, touch_down, touch_up, drag, key_down, key_up, key,
-    wait_frames, wait_seconds, wait_scene, set, get, read, call, dump, tilt, gamepad
+    wait_frames, wait_seconds, wait_scene, set, get, read, call, dump, tilt, gamepad, widgets
   };
   Kind kind{};
   int line = 0;

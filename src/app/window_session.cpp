@@ -28,6 +28,10 @@ std::unique_ptr<WindowSession> WindowSession::create(const AppOptions& options, 
   std::unique_ptr<WindowSession> s(new WindowSession());
   s->options_ = options;
   WindowConfig cfg;
+  if (options.screen_width > 0 && options.screen_height > 0) {
+    cfg.width = options.screen_width;
+    cfg.height = options.screen_height;
+  }
   s->window_ = Window::create(cfg);
   if (!s->window_) {
     std::fprintf(stderr, "slipangle: no window could be opened (try --headless)\n");
@@ -144,8 +148,13 @@ bool WindowSession::frame(float real_dt) {
   if (window_->should_close()) return false;
   feed_events();
   feed_gamepad();
-  const SafeInsets wi = window_->safe_insets();
-  insets_ = ui::SafeInsets{wi.left, wi.right, wi.top, wi.bottom};
+  if (options_.safe_area) {
+    const auto& a = *options_.safe_area;  // left, top, right, bottom
+    insets_ = ui::SafeInsets{a[0], a[2], a[1], a[3]};
+  } else {
+    const SafeInsets wi = window_->safe_insets();
+    insets_ = ui::SafeInsets{wi.left, wi.right, wi.top, wi.bottom};
+  }
   // A screenshot run is a record of frame N: same frame times as headless, so it is repeatable.
   const float dt = options_.screenshot_path.empty() ? real_dt : 1.0f / 60.0f;
   const bool go_on = app_->frame(dt);

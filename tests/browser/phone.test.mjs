@@ -12,7 +12,7 @@ import path from 'node:path';
 import { serveFolder } from '../../scripts/serve.mjs';
 import {
   PHONE, webDir, launchBrowser, watchPage, startGame, scene, prefs, read, until, waitScene, waitShown,
-  tap, waitFrames, fingers, setHidden, storeFile, cutOuts, intoCutOuts,
+  tap, waitFrames, widgetPoint, fingers, setHidden, storeFile, cutOuts, intoCutOuts,
 } from './game.mjs';
 
 const shots = path.join(path.dirname(webDir), 'browser-shots');
@@ -235,6 +235,28 @@ test('career level 0 starts from the menu', { timeout: 120_000 }, async (t) => {
   assert.equal((await prefs(page)).SelLevel ?? 0, 0);
   assert.equal((await prefs(page)).DriftCheck, 1, 'a career run');
   inLevel = true;
+  assert.deepEqual(watch.problems, [], watch.report());
+});
+
+test('the first career level shows its drift hint once, and a finger taps through it', { timeout: 90_000 }, async (t) => {
+  if (!inLevel) return t.skip('needs a career level');
+  const { page, watch } = player;
+  const hint = await waitShown(page, 'HUD/FirstRunHint', 20_000);
+  if (!hint) return t.skip('no first-run hint in this build');
+  assert.equal((await prefs(page)).DriftHint, 1, 'marked shown as it appears');
+  await shot(page, 'first-run-hint');
+  // Each tap on "next" moves on (the pictures also move on by themselves every few seconds).
+  const seen = [];
+  for (let i = 0; i < 6 && (await read(page, 'HUD/FirstRunHint')).active; ++i) {
+    for (const n of [0, 1, 2]) {
+      if ((await read(page, `HUD/FirstRunHint/Page${n}`)).active && seen.at(-1) !== n) seen.push(n);
+    }
+    if (!(await widgetPoint(page, 'HUD/FirstRunHint/Next'))) break;
+    await tap(page, 'HUD/FirstRunHint/Next');
+  }
+  assert.ok(await until(page, async (p) => !(await read(p, 'HUD/FirstRunHint')).active, 5_000), 'the hint does not close');
+  assert.deepEqual(seen, [...seen].sort(), `pictures out of order: ${seen}`);
+  assert.equal(seen.at(-1), 2, `the last picture was never shown: ${seen}`);
   assert.deepEqual(watch.problems, [], watch.report());
 });
 

@@ -46,7 +46,7 @@ ResolutionSetting& build_resolution_setting(plat::Engine& e, plat::Object& paren
   auto& setting = row.add<ResolutionSetting>();
   for (std::size_t i = 0; i < ResolutionSetting::kChoices.size(); ++i) {
     const auto& c = ResolutionSetting::kChoices[i];
-    plat::Object& b = button(e, row, c.name, at(ui::anchor::bottom_left, {static_cast<float>(i) * 270.0f, 0}, {240, 120},
+    plat::Object& b = button(e, row, c.name, at(ui::anchor::bottom_left, {static_cast<float>(i) * 270.0f, 0}, {246, 140},
                                                 ui::anchor::bottom_left),
                              c.caption, kButton, 40);
     on_click(b, setting, std::string("Choose") + c.name);
@@ -91,7 +91,7 @@ QualitySetting& build_quality_setting(plat::Engine& e, plat::Object& parent, con
   for (std::size_t i = 0; i < QualitySetting::kNames.size(); ++i) {
     const QualityLevel level = QualityLevel(static_cast<int>(i));
     plat::Object& b = button(e, row, QualitySetting::kNames[i],
-                             at(ui::anchor::bottom_left, {static_cast<float>(i) * 270.0f, 0}, {240, 120}, ui::anchor::bottom_left),
+                             at(ui::anchor::bottom_left, {static_cast<float>(i) * 270.0f, 0}, {246, 140}, ui::anchor::bottom_left),
                              quality_name(level), kButton, 40);
     on_click(b, setting, std::string("Choose") + QualitySetting::kNames[i]);
     setting.buttons[i] = &b;
@@ -131,7 +131,7 @@ ChoiceSetting& build_choice_setting(plat::Engine& e, plat::Object& parent, const
   setting.choices = std::move(choices);
   for (std::size_t i = 0; i < setting.choices.size(); ++i) {
     const auto& c = setting.choices[i];
-    plat::Object& b = button(e, row, c.name, at(ui::anchor::bottom_left, {static_cast<float>(i) * 270.0f, 0}, {240, 120},
+    plat::Object& b = button(e, row, c.name, at(ui::anchor::bottom_left, {static_cast<float>(i) * 270.0f, 0}, {246, 140},
                                                 ui::anchor::bottom_left),
                              c.caption, kButton, 40);
     setting.op("Choose" + c.name, [&setting, i] { setting.choose(static_cast<int>(i)); });

@@ -28,7 +28,8 @@ class ControlsHelp : public plat::Component {
   std::vector<plat::ObjRef> column;  // moved aside to make room for the help
   plat::ObjRef calibrate;            // shown for tilt steering, below the column
   float wide = 1280, narrow = 720, column_x = -290;
-  float short_height = 620, tall_height = 840;
+  plat::ObjRef card;  // the panel's card, when the panel is a modal over the dimmed level
+  float short_height = 720, tall_height = 880;
   void on_enable() override;
 
  private:

@@ -5,7 +5,10 @@
 #include "content/scenes/menu_scene.hpp"
 #include "content/scenes/replay_view.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <tuple>
 
 #include "content/scenes/controls_settings.hpp"
 #include "content/scenes/display_settings.hpp"
@@ -14,6 +17,7 @@
 #include "content/data/game_data.hpp"
 #include "content/art/menu_models.hpp"
 #include "content/scenes/menu_widgets.hpp"
+#include "content/scenes/shop_marks.hpp"
 #include "game/flow/utilities.hpp"
 #include "game/menu/car_look.hpp"
 #include "game/menu/controller_menu.hpp"
@@ -34,6 +38,7 @@
 #include "game/presentation/neon_cycle.hpp"
 #include "game/presentation/orbit_cameras.hpp"
 #include "game/progress/keys.hpp"
+#include "game/progress/progress.hpp"
 #include "game/rewards/ads.hpp"
 #include "game/rewards/daily_reward.hpp"
 #include "game/rewards/rating.hpp"
@@ -50,6 +55,13 @@ using plat::Vec2;
 using plat::Vec3;
 
 std::string money(int silver) { return "$" + std::to_string(silver); }
+
+// Place names as titles: "USA", not "Usa".
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
 
 void play_sound(plat::Engine& e, const char* name, const char* tag, std::string_view clip, float pitch = 1) {
   Object& o = e.create(name);
@@ -149,21 +161,21 @@ Object& build_car(plat::Engine& e, Object& parent, int index, const plat::CarSet
 }
 
 Object& build_details(plat::Engine& e, Object& parent, int index, const GarageCar& car, const std::string& family) {
-  Object& p = panel(e, parent, "Car" + std::to_string(index), at(ui::anchor::left, {40, 40}, {600, 560}));
+  Object& p = panel(e, parent, "Car" + std::to_string(index), at(ui::anchor::left, {40, 40}, {620, 600}));
   label(e, p, "Name", at(ui::anchor::top_left, {32, -28}, {540, 80}), car.name, 68, true, ui::Align::left);
   label(e, p, "Family", at(ui::anchor::top_left, {32, -104}, {540, 44}), family, 34, false, ui::Align::left, kCyan);
-  Object& about = label(e, p, "About", at(ui::anchor::top_left, {32, -156}, {540, 110}), car.about, 30, false,
+  Object& about = label(e, p, "About", at(ui::anchor::top_left, {32, -156}, {560, 132}), car.about, 34, false,
                         ui::Align::top_left, kSilver);
   about.get<ui::Label>()->wrap = true;
   const std::pair<const char*, int> stats[] = {
       {"Speed", car.speed}, {"Acceleration", car.acceleration}, {"Handling", car.handling}, {"Drift", car.drift}};
   for (int i = 0; i < 4; ++i) {
-    const float y = -300.0f - 62.0f * i;
-    label(e, p, std::string(stats[i].first), at(ui::anchor::top_left, {32, y}, {230, 50}), stats[i].first, 30, false,
+    const float y = -312.0f - 66.0f * i;
+    label(e, p, std::string(stats[i].first), at(ui::anchor::top_left, {32, y}, {250, 54}), stats[i].first, 34, false,
           ui::Align::left);
-    panel(e, p, std::string(stats[i].first) + "Back", at(ui::anchor::top_left, {270, y - 12}, {290, 26}),
+    panel(e, p, std::string(stats[i].first) + "Back", at(ui::anchor::top_left, {300, y - 14}, {280, 26}),
           Color(1, 1, 1, 0.15f), 13);
-    Object& bar = panel(e, p, std::string(stats[i].first) + "Bar", at(ui::anchor::top_left, {270, y - 12}, {290, 26}),
+    Object& bar = panel(e, p, std::string(stats[i].first) + "Bar", at(ui::anchor::top_left, {300, y - 14}, {280, 26}),
                         kPrimary, 13);
     auto* img = bar.get<ui::Image>();
     img->fill_method = ui::FillMethod::horizontal;
@@ -210,12 +222,12 @@ void build_main_screen(Menu& m, const std::vector<std::string>& families) {
     cm.cardetailes_.emplace_back(&d);
   }
 
-  Object& prev = button(e, s, "Prev", at(ui::anchor::center, {-300, 40}, {130, 170}), "", kButton);
+  Object& prev = button(e, s, "Prev", at(ui::anchor::center, {-240, 40}, {150, 180}), "", kButton);
   icon(e, prev, "Arrow", fill(20), "arrow_left");
   on_click(prev, cm, "PrevCar");
   prev.set_active(false);
   cm.Prevbtn = &prev;
-  Object& next = button(e, s, "Next", at(ui::anchor::center, {560, 40}, {130, 170}), "", kButton);
+  Object& next = button(e, s, "Next", at(ui::anchor::center, {560, 40}, {150, 180}), "", kButton);
   icon(e, next, "Arrow", fill(20), "arrow_right");
   on_click(next, cm, "NextCar");
   cm.nextbtn = &next;
@@ -256,28 +268,59 @@ void build_main_screen(Menu& m, const std::vector<std::string>& families) {
   Object& outfit = button(e, s, "Outfit", at(ui::anchor::bottom_left, {380, 40}, {320, 140}), "DRIVER", kButton, 44);
   on_click(outfit, cm, "Drivercustombtn");
   on_click(outfit, cm, "Pilot_Custom");  // the camera swings to the driver with the screen
-  Object& settings = button(e, s, "Settings", at(ui::anchor::top_left, {40, -32}, {130, 130}), "", kButton);
-  icon(e, settings, "Icon", fill(28), "dot");
+  Object& settings = button(e, s, "Settings", at(ui::anchor::top_left, {40, -32}, {150, 150}), "", kButton);
+  icon(e, settings, "Icon", fill(30), "gear");
   on_click(settings, cm, "Settings_");
-  Object& gift = button(e, s, "Gift", at(ui::anchor::top_right, {-40, -150}, {330, 120}), "+$500", kGreen, 44);
+  Object& gift = button(e, s, "Gift", at(ui::anchor::top_right, {-40, -150}, {330, 140}), "+$500", kGreen, 44);
   gift.children()[0]->get<ui::Label>()->align = ui::Align::right;
   gift.children()[0]->set_local_position({-12, 0, 0});
   icon(e, gift, "Icon", at(ui::anchor::left, {20, 0}, {84, 84}), "video", Color::hex(0x101820));
   on_click(gift, cm, "GiftCoins_Add");
 }
 
-// One sub-list of ten option buttons along the bottom.
+// The marks every shop option carries (ShopMarks shows them): an amber frame when it is on show,
+// a green tick when it is in use, a padlock while it is locked.
+// An amber frame inside a button's edge, hidden until something marks the button.
+Object& frame_mark(plat::Engine& e, Object& b) {
+  Object& frame = node(e, b, "Selected", fill());
+  const float t = 8;
+  const ui::RectDef bars[4] = {
+      {.anchor_min = ui::anchor::top_left, .anchor_max = ui::anchor::top_right, .pivot = ui::anchor::top, .size = {0, t}},
+      {.anchor_min = ui::anchor::bottom_left, .anchor_max = ui::anchor::bottom_right, .pivot = ui::anchor::bottom, .size = {0, t}},
+      {.anchor_min = ui::anchor::bottom_left, .anchor_max = ui::anchor::top_left, .pivot = ui::anchor::left, .size = {t, 0}},
+      {.anchor_min = ui::anchor::bottom_right, .anchor_max = ui::anchor::top_right, .pivot = ui::anchor::right, .size = {t, 0}},
+  };
+  const char* names[4] = {"Top", "Bottom", "Left", "Right"};
+  for (int i = 0; i < 4; ++i) panel(e, frame, names[i], bars[i], kPrimary, 4).get<ui::Image>()->raycast_target = false;
+  frame.set_active(false);
+  return frame;
+}
+
+void option_marks(Menu& m, Object& b) {
+  frame_mark(m.e, b);
+  icon(m.e, b, "Equipped", at(ui::anchor::top_right, {-10, -10}, {48, 48}), "check", kGreen).set_active(false);
+  icon(m.e, b, "Lock", at(ui::anchor::top_left, {10, -10}, {44, 44}), "padlock", kSilver).set_active(false);
+}
+
+// One sub-list of option buttons along the bottom: a picture of the option over its price.
 Object& option_list(Menu& m, Object& parent, const char* name, const char* op,
-                    const std::function<std::string(int)>& caption, const std::function<Color(int)>& swatch, int count) {
-  Object& list = node(m.e, parent, name, at(ui::anchor::bottom, {0, 40}, {1800, 170}));
-  const float step = 1800.0f / static_cast<float>(count);
+                    const std::function<std::string(int)>& caption,
+                    const std::function<void(Object& picture, int)>& picture, int count) {
+  Object& list = node(m.e, parent, name, at(ui::anchor::bottom, {0, 40}, {1800, 190}));
+  const float step = 1800.0f / static_cast<float>(std::max(count, 1));
   for (int i = 0; i < count; ++i) {
     Object& b = button(m.e, list, "Option" + std::to_string(i),
-                       at(ui::anchor::left, {step * i + 8, 0}, {step - 16, 160}, ui::anchor::left), caption(i), kButton, 30);
-    b.children()[0]->set_local_position({0, -44, 0});
+                       at(ui::anchor::left, {step * i + 8, 0}, {step - 16, 190}, ui::anchor::left), caption(i), kButton, 34);
+    ui::Rect* lr = b.children()[0]->get<ui::Rect>();
+    lr->anchor_min = ui::anchor::bottom_left;
+    lr->anchor_max = ui::anchor::bottom_right;
+    lr->pivot = ui::anchor::bottom;
+    lr->size = {-12, 60};
+    b.children()[0]->set_local_position({0, 10, 0});
     b.add<Myindex>().myval = i;
-    Object& sw = panel(m.e, b, "Swatch", at(ui::anchor::top, {0, -14}, {step - 56, 80}), swatch(i), 16);
-    sw.get<ui::Image>()->raycast_target = false;
+    Object& pic = node(m.e, b, "Swatch", at(ui::anchor::top, {0, -20}, {step - 56, 96}));
+    picture(pic, i);
+    option_marks(m, b);
     on_click(b, m.cm, op, true);
   }
   list.set_active(false);
@@ -285,7 +328,7 @@ Object& option_list(Menu& m, Object& parent, const char* name, const char* op,
 }
 
 Object& video_button(Menu& m, Object& parent, const char* name, const char* op, Vec2 pos) {
-  Object& v = button(m.e, parent, name, at(ui::anchor::bottom_right, pos, {380, 130}), "0/5", kButton, 44);
+  Object& v = button(m.e, parent, name, at(ui::anchor::bottom_right, pos, {380, 140}), "0/5", kButton, 44);
   v.children()[0]->get<ui::Label>()->align = ui::Align::right;
   v.children()[0]->set_local_position({-14, 0, 0});
   icon(m.e, v, "Icon", at(ui::anchor::left, {18, 0}, {84, 84}), "video");
@@ -303,7 +346,7 @@ void build_car_modify(Menu& m) {
   s.get<ui::Rect>()->in_safe_area = true;
   s.set_active(false);
   cm.carmodifyscree = &s;
-  label(e, s, "Title", at(ui::anchor::top_left, {200, -40}, {800, 90}), "MODIFY", 64, true, ui::Align::left);
+  label(e, s, "Title", at(ui::anchor::top_left, {220, -60}, {800, 90}), "MODIFY", 64, true, ui::Align::left);
 
   Object& main = node(e, s, "MainList", at(ui::anchor::bottom, {0, 40}, {1200, 160}));
   const char* kinds[3][2] = {{"Neon", "car_neonSelect"}, {"Lights", "headlightselect"}, {"Wheels", "car_tireSelect"}};
@@ -320,33 +363,86 @@ void build_car_modify(Menu& m) {
     return p == 0 ? std::string("Free") : money(p);
   };
   auto color_of = [&](int i) { return g.colors[static_cast<std::size_t>(i)].color; };
-  cm.neaonlist = &option_list(m, s, "NeonList", "neonmain",
-                              [&](int i) { return i == 2 ? "Cycle " + price_of(i) : price_of(i); }, color_of, colors);
+  auto swatch = [&](Color c) {
+    return [&, c](Object& pic, int) {
+      panel(e, pic, "Colour", fill(), c, 16).get<ui::Image>()->raycast_target = false;
+    };
+  };
+  // A colour option's picture: its colour; the cycling option shows the colours it runs through.
+  auto colour_picture = [&](bool lights) {
+    return [&, lights](Object& pic, int i) {
+      if (i == 2 && colors > 3) {
+        const int stripes = 5;
+        for (int k = 0; k < stripes; ++k) {
+          const Color c = color_of(3 + k * (colors - 3) / stripes);
+          Object& st = panel(e, pic, "Stripe" + std::to_string(k),
+                             {.anchor_min = {k / float(stripes), 0}, .anchor_max = {(k + 1) / float(stripes), 1},
+                              .size = {0, 0}},
+                             c, k == 0 || k == stripes - 1 ? 16 : 0);
+          st.get<ui::Image>()->raycast_target = false;
+        }
+        return;
+      }
+      if (lights && i == 0) {
+        swatch(Color(0.1f, 0.1f, 0.1f))(pic, i);
+        icon(e, pic, "Off", fill(16), "close", Color(1, 1, 1, 0.5f));
+        return;
+      }
+      swatch(color_of(i))(pic, i);
+      if (lights) icon(e, pic, "Beam", fill(14), "headlight", Color::hex(0x101820, 0.6f));
+    };
+  };
+  cm.neaonlist = &option_list(m, s, "NeonList", "neonmain", price_of, colour_picture(false), colors);
   cm.Headlightlist = &option_list(
-      m, s, "LightList", "Headlight_",
-      [&](int i) { return i == 0 ? std::string("Off") : i == 2 ? "Cycle " + price_of(i) : price_of(i); },
-      [&](int i) { return i == 0 ? Color(0.1f, 0.1f, 0.1f) : color_of(i); }, colors);
+      m, s, "LightList", "Headlight_", [&](int i) { return i == 0 ? std::string("Off") : price_of(i); },
+      colour_picture(true), colors);
   cm.tirelist = &option_list(
       m, s, "WheelList", "Tiremain",
       [&](int i) {
         const auto& w = g.wheels[static_cast<std::size_t>(i)];
         return w.price == 0 ? std::string("Free") : money(w.price);
       },
-      [&](int i) { return Color(0.15f + 0.08f * (i % 10), 0.17f, 0.2f); }, static_cast<int>(g.wheels.size()));
+      [&](Object& pic, int i) { icon(e, pic, "Wheel", fill(), "wheel" + std::to_string(i % 10), kSilver); },
+      static_cast<int>(g.wheels.size()));
+  const int car_count = static_cast<int>(g.cars.size());
+  auto car_now = [&cm, car_count] { return std::clamp(cm.presentcarid, 0, std::max(car_count - 1, 0)); };
+  struct ListMarks {
+    Object* list;
+    progress::CarMod kind;
+    int ControllerMenu::*selected;
+  };
+  for (const ListMarks& lm : {ListMarks{cm.neaonlist.get(), progress::CarMod::neon, &ControllerMenu::Selected_Nion_index},
+                              ListMarks{cm.Headlightlist.get(), progress::CarMod::light, &ControllerMenu::Selected_light_index},
+                              ListMarks{cm.tirelist.get(), progress::CarMod::wheel, &ControllerMenu::Selected_Wheel_index}}) {
+    auto& marks = lm.list->add<ShopMarks>();
+    for (Object* o : lm.list->children()) marks.options.emplace_back(o);
+    const std::size_t n = marks.options.size();
+    ControllerMenu* c = &cm;
+    plat::Engine* en = &e;
+    const progress::CarMod kind = lm.kind;
+    int ControllerMenu::*sel = lm.selected;
+    marks.selected = [c, sel] { return c->*sel; };
+    marks.equipped = [en, car_now, kind, n] {
+      return menu::stored_index(*en, progress::car_mod_stored(kind, car_now()), n);
+    };
+    marks.owned = [en, car_now, kind](int i) {
+      return progress::is_owned(common::pref_int(*en, progress::car_mod(kind, car_now(), i)));
+    };
+  }
 
-  Object& buy = button(e, s, "Buy", at(ui::anchor::bottom_right, {-40, 240}, {380, 130}), "BUY", kPrimary, 48);
+  Object& buy = button(e, s, "Buy", at(ui::anchor::bottom_right, {-40, 250}, {380, 140}), "BUY", kPrimary, 48);
   on_click(buy, cm, "Purchase_Withcoins");
   buy.set_active(false);
   cm.purchasebtn = &buy;
-  cm.Neon_watch_video = &video_button(m, s, "NeonVideo", "Neon_buy_watchvideo", {-440, 240});
-  cm.Headlight_watchvideo = &video_button(m, s, "LightVideo", "headLight_buy_watchvideo", {-440, 240});
-  cm.Wheel_Watchvideo = &video_button(m, s, "WheelVideo", "Wheel_buy_WatchVideo", {-440, 240});
+  cm.Neon_watch_video = &video_button(m, s, "NeonVideo", "Neon_buy_watchvideo", {-450, 250});
+  cm.Headlight_watchvideo = &video_button(m, s, "LightVideo", "headLight_buy_watchvideo", {-450, 250});
+  cm.Wheel_Watchvideo = &video_button(m, s, "WheelVideo", "Wheel_buy_WatchVideo", {-450, 250});
 
-  Object& preview = button(e, s, "Preview", at(ui::anchor::top_right, {-40, -150}, {380, 120}), "HOLD TO PREVIEW", kButton, 34);
+  Object& preview = button(e, s, "Preview", at(ui::anchor::top_right, {-40, -150}, {400, 140}), "HOLD TO PREVIEW", kButton, 36);
   auto* pb = preview.get<ui::Button>();
   pb->on_press.add(ui::Binding::call(cm, "ModificationPreview_btnPress"));
   pb->on_release.add(ui::Binding::call(cm, "ModificationPreview_btnRelease"));
-  Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {140, 130}), "", kButton);
+  Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {150, 150}), "", kButton);
   icon(e, back, "Icon", fill(30), "arrow_left");
   on_click(back, cm, "back_from_carmodify");
 
@@ -358,21 +454,36 @@ void build_car_modify(Menu& m) {
 }
 
 Object& outfit_box(Menu& m, Object& parent, const char* name, const char* op, const std::vector<OutfitItem>& items,
-                   const char* video_name, const char* video_op, plat::ObjRef& video_field) {
-  Object& box = node(m.e, parent, name, at(ui::anchor::bottom, {0, 40}, {1500, 190}));
+                   progress::Outfit kind, int ControllerMenu::*selected, const char* video_name, const char* video_op,
+                   plat::ObjRef& video_field) {
+  Object& box = node(m.e, parent, name, at(ui::anchor::bottom, {0, 40}, {1500, 200}));
   for (std::size_t i = 0; i < items.size(); ++i) {
     Object& b = button(m.e, box, "Item" + std::to_string(i),
-                       at(ui::anchor::left, {i * 300.0f, 0}, {280, 180}, ui::anchor::left), items[i].name, kButton, 32);
-    b.children()[0]->set_local_position({0, -56, 0});
+                       at(ui::anchor::left, {i * 300.0f, 0}, {280, 200}, ui::anchor::left), items[i].name, kButton, 34);
+    ui::Rect* lr = b.children()[0]->get<ui::Rect>();
+    lr->anchor_min = ui::anchor::bottom_left;
+    lr->anchor_max = ui::anchor::bottom_right;
+    lr->pivot = ui::anchor::bottom;
+    lr->size = {-16, 60};
+    b.children()[0]->set_local_position({0, 12, 0});
     b.add<Myindex>().myval = static_cast<int>(i);
-    Object& sw = panel(m.e, b, "Swatch", at(ui::anchor::top, {0, -16}, {200, 90}), items[i].a, 18);
+    Object& sw = panel(m.e, b, "Swatch", at(ui::anchor::top, {0, -22}, {200, 96}), items[i].a, 18);
     sw.get<ui::Image>()->raycast_target = false;
-    panel(m.e, sw, "Stripe", at(ui::anchor::center, {0, 0}, {200, 22}), items[i].b, 0).get<ui::Image>()->raycast_target =
+    panel(m.e, sw, "Stripe", at(ui::anchor::center, {0, 0}, {200, 24}), items[i].b, 0).get<ui::Image>()->raycast_target =
         false;
+    option_marks(m, b);
     on_click(b, m.cm, op, true);
   }
+  auto& marks = box.add<ShopMarks>();
+  for (Object* o : box.children()) marks.options.emplace_back(o);
+  ControllerMenu* c = &m.cm;
+  plat::Engine* en = &m.e;
+  const std::size_t n = items.size();
+  marks.selected = [c, selected] { return c->*selected; };
+  marks.equipped = [en, kind, n] { return menu::stored_index(*en, progress::outfit_worn(kind), n); };
+  marks.owned = [en, kind](int i) { return progress::is_owned(common::pref_int(*en, progress::outfit_item(kind, i))); };
   // The watch-video button goes with its box: hidden with it, shown by the per-frame state.
-  video_field = &video_button(m, box, video_name, video_op, {0, 220});
+  video_field = &video_button(m, box, video_name, video_op, {0, 240});
   box.set_active(false);
   return box;
 }
@@ -395,7 +506,7 @@ void build_outfit(Menu& m) {
   s.get<ui::Rect>()->in_safe_area = true;
   s.set_active(false);
   cm.Drivercustomscreen = &s;
-  label(e, s, "Title", at(ui::anchor::top_left, {200, -40}, {800, 90}), "DRIVER", 64, true, ui::Align::left);
+  label(e, s, "Title", at(ui::anchor::top_left, {220, -60}, {800, 90}), "DRIVER", 64, true, ui::Align::left);
 
   Object& icons = node(e, s, "Icons", at(ui::anchor::bottom, {0, 40}, {1200, 160}));
   const char* kinds[3][3] = {{"Helmet", "helmet_icon", "HELMET"}, {"Gloves", "GlouseIcon", "GLOVES"}, {"Jersey", "jercyIcon", "JERSEY"}};
@@ -405,19 +516,22 @@ void build_outfit(Menu& m) {
     on_click(b, cm, kinds[i][1]);
   }
   cm.customicon = &icons;
-  cm.helmetbox = &outfit_box(m, s, "HelmetBox", "Helmet_Selection", g.helmets, "HelmetVideo",
+  cm.helmetbox = &outfit_box(m, s, "HelmetBox", "Helmet_Selection", g.helmets, progress::Outfit::helmet,
+                             &ControllerMenu::present_helmet_val, "HelmetVideo",
                              "Watchavideo_Drivercustom_Helmat", cm.Driver_custom_watcha_video_helmet);
-  cm.glousebox = &outfit_box(m, s, "GloveBox", "glouse_Selection", g.gloves, "GloveVideo",
+  cm.glousebox = &outfit_box(m, s, "GloveBox", "glouse_Selection", g.gloves, progress::Outfit::glouse,
+                             &ControllerMenu::present_glouse_val, "GloveVideo",
                              "Watchavideo_Drivercustom_Glouse", cm.Driver_custom_watcha_video_gloves);
-  cm.jercybox = &outfit_box(m, s, "JerseyBox", "Jercy_Selection", g.jerseys, "JerseyVideo",
+  cm.jercybox = &outfit_box(m, s, "JerseyBox", "Jercy_Selection", g.jerseys, progress::Outfit::jercy,
+                            &ControllerMenu::present_jercy_val, "JerseyVideo",
                             "Watchavideo_Drivercustom_Jercy", cm.Driver_custom_watcha_video_Jercy);
-  Object& buy = button(e, s, "Buy", at(ui::anchor::bottom_right, {-40, 400}, {380, 130}), "BUY " + money(g.outfit_price),
+  Object& buy = button(e, s, "Buy", at(ui::anchor::bottom_right, {-40, 440}, {380, 140}), "BUY " + money(g.outfit_price),
                        kPrimary, 44);
   on_click(buy, cm, "Purchase_withcoins_DriverCustm");
   buy.set_active(false);
   cm.purchasebtndrivercustom = &buy;
   cm.outfit_price = g.outfit_price;
-  Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {140, 130}), "", kButton);
+  Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {150, 150}), "", kButton);
   icon(e, back, "Icon", fill(30), "arrow_left");
   on_click(back, cm, "backFrom_Drivercustom");
 
@@ -431,19 +545,23 @@ void build_settings(Menu& m) {
   Object& s = node(e, m.canvas, "Settings", fill());
   s.set_active(false);
   m.cm.Settingsscreen = &s;
-  panel(e, s, "Dim", fill(), Color(0, 0, 0, 0.5f), 0);
+  panel(e, s, "Dim", fill(), Color(0, 0, 0, 0.6f), 0);
   // Two columns; the quality row below the resolution makes it taller.
-  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {1760, 980}));
-  label(e, p, "Title", at(ui::anchor::top, {0, -40}, {800, 90}), "SETTINGS", 60, true);
+  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {1760, 1020}), kModal);
+  label(e, p, "Title", at(ui::anchor::top, {0, -36}, {800, 90}), "SETTINGS", 60, true);
   // Driving settings, in the right column.
-  build_choice_setting(e, p, at(ui::anchor::top_left, {940, -170}, {780, 180}, ui::anchor::top_left), "CounterSteer",
+  build_choice_setting(e, p, at(ui::anchor::top_left, {940, -150}, {780, 200}, ui::anchor::top_left), "CounterSteer",
                        "Counter-steer help", std::string(progress::CounterSteerHelp),
                        {{"Off", "OFF", 2}, {"Normal", "NORMAL", 0}, {"Strong", "STRONG", 1}});
-  build_choice_setting(e, p, at(ui::anchor::top_left, {940, -350}, {780, 200}, ui::anchor::top_left), "Vibration",
+  build_choice_setting(e, p, at(ui::anchor::top_left, {940, -380}, {780, 220}, ui::anchor::top_left), "Vibration",
                        "Vibration", std::string(progress::VibrationOff), {{"On", "ON", 0}, {"Off", "OFF", 1}});
-  label(e, p, "VolumeLabel", at(ui::anchor::top_left, {60, -170}, {300, 60}), "Volume", 40, false, ui::Align::left);
-  Object& vol = panel(e, p, "Volume", at(ui::anchor::top_left, {60, -250}, {780, 60}), Color(1, 1, 1, 0.15f), 30);
-  Object& fillbar = panel(e, vol, "Fill", fill(), kPrimary, 30);
+  label(e, p, "VolumeLabel", at(ui::anchor::top_left, {60, -150}, {300, 60}), "Volume", 40, false, ui::Align::left);
+  // The slider takes a touch a thumb tall; the track it draws is a slim bar in its middle.
+  Object& vol = node(e, p, "Volume", at(ui::anchor::top_left, {60, -210}, {780, 140}));
+  vol.add<ui::Image>().color = Color(0, 0, 0, 0);
+  Object& track = panel(e, vol, "Track", at(ui::anchor::center, {0, 0}, {780, 48}), Color(1, 1, 1, 0.15f), 24);
+  track.get<ui::Image>()->raycast_target = false;
+  Object& fillbar = panel(e, track, "Fill", fill(), kPrimary, 24);
   fillbar.get<ui::Image>()->fill_method = ui::FillMethod::horizontal;
   fillbar.get<ui::Image>()->raycast_target = false;
   auto& slider = vol.add<ui::Slider>();
@@ -453,9 +571,9 @@ void build_settings(Menu& m) {
   slider.set_value_silently(store.has_key(progress::Volume) ? store.get_float(progress::Volume) : 1.0f);
   fillbar.get<ui::Image>()->set_fill_amount(slider.value());
   m.cm.Music_bar = &vol;
-  build_resolution_setting(e, p, at(ui::anchor::top_left, {60, -350}, {780, 200}, ui::anchor::top_left));
-  build_quality_setting(e, p, at(ui::anchor::top_left, {60, -580}, {780, 200}, ui::anchor::top_left));
-  Object& ok = button(e, p, "OK", at(ui::anchor::bottom_left, {60, 40}, {320, 136}), "OK", kPrimary, 48);
+  build_resolution_setting(e, p, at(ui::anchor::top_left, {60, -380}, {780, 220}, ui::anchor::top_left));
+  build_quality_setting(e, p, at(ui::anchor::top_left, {60, -610}, {780, 220}, ui::anchor::top_left));
+  Object& ok = button(e, p, "OK", at(ui::anchor::bottom_left, {60, 40}, {320, 140}), "OK", kPrimary, 48);
   on_click(ok, m.cm, "OK_Settings_");
   build_controls_settings(e, m.canvas, s, p);
 }
@@ -469,17 +587,19 @@ void build_career(Menu& m) {
   s.get<ui::Rect>()->in_safe_area = true;
   s.set_active(false);
   cm.careerLevel_ = &s;
-  label(e, s, "Title", at(ui::anchor::top_left, {200, -40}, {800, 90}), "CAREER", 64, true, ui::Align::left);
+  label(e, s, "Title", at(ui::anchor::top_left, {220, -60}, {800, 90}), "CAREER", 64, true, ui::Align::left);
 
-  // The map strip: one button per page of five levels, scrolled to the furthest unlocked map.
-  Object& window = node(e, s, "MapWindow", at(ui::anchor::top, {0, -170}, {1500, 130}));
-  Object& maps = node(e, window, "Maps", at(ui::anchor::center, {0, 0}, {1500, 130}));
-  maps.add<ui::CenterList>();
+  // The map strip: one button per page of five levels, the furthest unlocked map on show.
+  Object& window = node(e, s, "MapWindow", at(ui::anchor::top, {0, -200}, {1700, 140}));
+  Object& maps = node(e, window, "Maps", at(ui::anchor::center, {0, 0}, {1700, 140}));
+  // All the maps fit the strip at once, so it does not scroll (no centring list): a strip
+  // centred on one map would push the last ones off the screen. The map on show is framed.
   const int pages = std::min<int>(static_cast<int>(m.g.map_pages.size()), (levels + 4) / 5);
+  std::vector<Object*> map_buttons;
   for (int p = 0; p < pages; ++p) {
     Object& b = button(e, maps, "Map" + std::to_string(p),
-                       at(ui::anchor::center, {(p - (pages - 1) / 2.0f) * 250.0f, 0}, {230, 120}),
-                       m.g.map_pages[static_cast<std::size_t>(p)], kButton, 34);
+                       at(ui::anchor::center, {(p - (pages - 1) / 2.0f) * 206.0f, 0}, {184, 140}),
+                       upper(m.g.map_pages[static_cast<std::size_t>(p)]), kButton, 36);
     b.get<ui::Image>()->color = Color(0.5f, 0.5f, 0.5f);  // dim until the map is reached
     b.get<ui::Button>()->set_enabled(false);
     // A reached map turns white: its name must stay readable on it, and clear of the padlock.
@@ -487,17 +607,20 @@ void build_career(Menu& m) {
       auto* l = name->get<ui::Label>();
       l->color = Color::hex(0x101820);
       l->shadow = false;
-      name->get<ui::Rect>()->size = {-76, -16};
-      name->set_local_position({-30, 0, 0});
+      name->get<ui::Rect>()->size = {-8, -16};
     }
-    icon(e, b, "Lock", at(ui::anchor::right, {-8, 0}, {56, 56}), "padlock");
+    // Locked: the padlock stands in for the name, on a dark plate, so nothing shows through it.
+    Object& lock = panel(e, b, "Lock", fill(), Color::hex(0x1A2430), kRadius);
+    lock.get<ui::Image>()->raycast_target = false;
+    icon(e, lock, "Icon", fill(30), "padlock", kSilver);
     b.add<Myindex>().myval = p;
     b.add<Myunlock>().num = p * 5;
     on_click(b, cm, "Maps_selected", true);
     on_click(b, *b.get<Myunlock>(), "MyUnlock__");
+    map_buttons.push_back(&b);
   }
 
-  Object& pages_root = node(e, s, "Pages", at(ui::anchor::center, {0, 60}, {1500, 260}));
+  Object& pages_root = node(e, s, "Pages", at(ui::anchor::center, {0, 36}, {1500, 260}));
   for (int p = 0; p < pages; ++p) {
     Object& page = node(e, pages_root, "Page" + std::to_string(p), fill());
     page.add<Glow_Stores>();
@@ -511,7 +634,7 @@ void build_career(Menu& m) {
       glow.get<ui::Image>()->raycast_target = false;
       glow.set_active(false);
       label(e, b, "Number", fill(), std::to_string(level + 1), 96, true);
-      Object& lock = panel(e, b, "Lock", fill(), Color(0.05f, 0.07f, 0.09f, 0.85f));
+      Object& lock = panel(e, b, "Lock", fill(), Color::hex(0x0E141A));
       icon(e, lock, "Icon", fill(60), "padlock");
       lock.add<ui::Button>().on_click.add(ui::Binding::call_with(cm, "Level_Unlock_Red", b));
       // The best points of a played level, under its number (after the lock: the order above holds).
@@ -522,13 +645,19 @@ void build_career(Menu& m) {
       on_click(b, cm, "Level_slelection_career", true);
     }
     cm.All_Maps.emplace_back(&page);
+    // The map on show is framed on the strip.
+    if (p < static_cast<int>(map_buttons.size())) {
+      auto& mark = map_buttons[static_cast<std::size_t>(p)]->add<MarkWhileShown>();
+      mark.watched = &page;
+      mark.mark = &frame_mark(e, *map_buttons[static_cast<std::size_t>(p)]);
+    }
   }
 
   panel(e, s, "Texts", at(ui::anchor::bottom_left, {40, 40}, {1260, 250}));
   Object& mission = label(e, s, "Mission", at(ui::anchor::bottom_left, {70, 150}, {1200, 120}), "", 36, true,
                           ui::Align::top_left);
   mission.get<ui::Label>()->wrap = true;
-  Object& bonus = label(e, s, "Bonus", at(ui::anchor::bottom_left, {70, 55}, {1200, 90}), "", 32, false,
+  Object& bonus = label(e, s, "Bonus", at(ui::anchor::bottom_left, {70, 55}, {1200, 90}), "", 34, false,
                         ui::Align::top_left, kGold);
   bonus.get<ui::Label>()->wrap = true;
   cm.Missiontext = &mission;
@@ -536,7 +665,7 @@ void build_career(Menu& m) {
 
   Object& play = button(e, s, "Play", at(ui::anchor::bottom_right, {-40, 40}, {420, 150}), "PLAY", kPrimary, 60);
   on_click(play, cm, "career_");
-  Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {140, 130}), "", kButton);
+  Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {150, 150}), "", kButton);
   icon(e, back, "Icon", fill(30), "arrow_left");
   on_click(back, cm, "careerback");
 }
@@ -544,17 +673,109 @@ void build_career(Menu& m) {
 // Centres of the four pages of the location strip, in the strip's own units.
 constexpr float kStripPageCentre[] = {1345, 2567, 3730, 4896};
 
-Color location_color(const std::string& scene) {
-  if (scene == "India") return Color::hex(0xD08A3A);
-  if (scene == "Rome") return Color::hex(0xC8743C);
-  if (scene == "Usa") return Color::hex(0xE0A040);
-  if (scene == "London") return Color::hex(0x5A6470);
-  if (scene == "Japan") return Color::hex(0x6030A0);
-  if (scene == "Dubai") return Color::hex(0xE8D4A0);
-  if (scene == "France") return Color::hex(0x70A860);
-  if (scene == "Ship") return Color::hex(0xE06030);
-  return Color::hex(0x505860);
+// A card's picture of its location: sky, ground and the landmarks that tell the places apart,
+// from a few shapes each (fractions of the picture: centre x, bottom y, width, height, rounding).
+struct Shape {
+  float x, y, w, h, round;
+  uint32_t rgb;
+};
+struct Scenery {
+  uint32_t sky_top, sky_low, ground;
+  std::vector<Shape> shapes;
+};
+
+Scenery scenery_of(const std::string& scene) {
+  if (scene == "India")
+    return {0xE8925A, 0xF6C27A, 0xB0703A,
+            {{0.3f, 0.3f, 0.22f, 0.3f, 0}, {0.3f, 0.5f, 0.2f, 0.2f, 1}, {0.3f, 0.66f, 0.03f, 0.1f, 0},
+             {0.7f, 0.3f, 0.16f, 0.22f, 0}, {0.7f, 0.46f, 0.14f, 0.14f, 1}, {0.5f, 0.3f, 0.08f, 0.12f, 0.2f}}};
+  if (scene == "Rome")
+    return {0xF0B060, 0xF8D890, 0xB86A3A,
+            {{0.5f, 0.3f, 0.56f, 0.34f, 0.1f}, {0.32f, 0.3f, 0.08f, 0.2f, 1}, {0.45f, 0.3f, 0.08f, 0.2f, 1},
+             {0.58f, 0.3f, 0.08f, 0.2f, 1}, {0.71f, 0.3f, 0.08f, 0.2f, 1}, {0.12f, 0.3f, 0.04f, 0.32f, 0}}};
+  if (scene == "Usa")
+    return {0x58A8E8, 0xB8DCF0, 0xD89850,
+            {{0.2f, 0.3f, 0.3f, 0.24f, 0.05f}, {0.62f, 0.3f, 0.42f, 0.16f, 0.05f}, {0.85f, 0.3f, 0.03f, 0.3f, 0},
+             {0.85f, 0.58f, 0.16f, 0.08f, 0.3f}}};
+  if (scene == "London")
+    return {0x707C88, 0xA8B0B8, 0x303840,
+            {{0.68f, 0.3f, 0.1f, 0.5f, 0}, {0.68f, 0.72f, 0.06f, 0.08f, 0.4f}, {0.25f, 0.3f, 0.36f, 0.18f, 0},
+             {0.25f, 0.48f, 0.3f, 0.05f, 0}}};
+  if (scene == "Japan")
+    return {0x100828, 0x402060, 0x181828,
+            {{0.22f, 0.3f, 0.14f, 0.5f, 0}, {0.42f, 0.3f, 0.12f, 0.36f, 0}, {0.72f, 0.3f, 0.16f, 0.58f, 0},
+             {0.22f, 0.62f, 0.1f, 0.04f, 0.5f, 0xFF40A0}, {0.72f, 0.7f, 0.12f, 0.04f, 0.5f, 0x40E0FF},
+             {0.42f, 0.52f, 0.08f, 0.03f, 0.5f, 0xFFD040}}};
+  if (scene == "Dubai")
+    return {0xD8E4EC, 0xF4ECD8, 0xE8D4A0,
+            {{0.5f, 0.3f, 0.05f, 0.66f, 0.4f}, {0.3f, 0.3f, 0.1f, 0.34f, 0}, {0.72f, 0.3f, 0.12f, 0.28f, 0},
+             {0.86f, 0.3f, 0.08f, 0.4f, 0}}};
+  if (scene == "France")
+    return {0x9ED0F0, 0xDCF0E0, 0x70A860,
+            {{0.5f, 0.3f, 0.24f, 0.12f, 0.4f}, {0.5f, 0.4f, 0.14f, 0.16f, 0.2f}, {0.5f, 0.54f, 0.07f, 0.2f, 0.1f},
+             {0.5f, 0.72f, 0.02f, 0.12f, 0}, {0.16f, 0.3f, 0.16f, 0.1f, 1}, {0.84f, 0.3f, 0.16f, 0.1f, 1}}};
+  if (scene == "Ship")
+    return {0xF07040, 0xF8C070, 0x204868,
+            {{0.3f, 0.3f, 0.2f, 0.1f, 0, 0xC03020}, {0.3f, 0.4f, 0.2f, 0.1f, 0, 0x2060A0}, {0.52f, 0.3f, 0.2f, 0.1f, 0, 0x30A050},
+             {0.78f, 0.3f, 0.03f, 0.5f, 0}, {0.7f, 0.76f, 0.3f, 0.03f, 0}}};
+  return {0x505860, 0x707880, 0x303438, {}};
 }
+
+void location_picture(plat::Engine& e, Object& card, const std::string& scene) {
+  const Scenery sc = scenery_of(scene);
+  Object& pic = panel(e, card, "Picture", at(ui::anchor::top, {0, -20}, {540, 250}), Color::hex(sc.sky_low), 18);
+  pic.get<ui::Image>()->raycast_target = false;
+  auto box = [&](const char* name, float x, float y, float w, float h, float round, Color c) {
+    const float pw = 540, ph = 250;
+    Object& o = panel(e, pic, name, at(ui::anchor::bottom_left, {x * pw - w * pw * 0.5f, y * ph}, {w * pw, h * ph}), c,
+                      round * std::min(w * pw, h * ph) * 0.5f);
+    o.get<ui::Image>()->raycast_target = false;
+  };
+  box("Sky", 0.5f, 0.55f, 1, 0.45f, 0, Color::hex(sc.sky_top));
+  const bool night = scene == "Japan";
+  box(night ? "Moon" : "Sun", 0.84f, 0.7f, 0.09f, 0.09f * 540 / 250, 1,
+      night ? Color::hex(0xE8E8F0) : Color::hex(0xFFF0C0, 0.9f));
+  const Color silhouette = night ? Color::hex(0x080410) : Color::hex(0x000000, 0.55f);
+  int n = 0;
+  for (const Shape& sh : sc.shapes)
+    box(("Mark" + std::to_string(n++)).c_str(), sh.x, sh.y, sh.w, sh.h, sh.round,
+        sh.rgb ? Color::hex(sh.rgb) : silhouette);
+  box("Ground", 0.5f, 0, 1, 0.3f, 0, Color::hex(sc.ground));
+  box("Road", 0.5f, 0.08f, 1, 0.08f, 0, Color::hex(0x202428, 0.85f));
+}
+
+// Only the cards of the page at rest are shown: a neighbour page's card peeking in at the edge
+// (or sliding under the arrows) is a card the player cannot use.
+class QuickPlayCards : public plat::Component {
+ public:
+  std::vector<plat::ObjRef> cards;
+  std::vector<int> slots;
+  float reach = 700;  // canvas units from the window's centre a shown card's centre may be
+  void update() override {
+    auto* wr = object().get<ui::Rect>();
+    if (!wr) return;
+    const float cx = wr->canvas_bounds().center().x;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+      Object* card = cards[i].get();
+      auto* r = card ? card->get<ui::Rect>() : nullptr;
+      if (!r) continue;
+      const bool near = std::fabs(r->canvas_bounds().center().x - cx) < reach;
+      if (card->active_self() != near) card->set_active(near);
+      if (!near) continue;
+      // A locked place shows its price where the mode buttons go; they come once it is open.
+      const bool open = common::pref_int(engine(), progress::quick(slots[i])) == 1;
+      for (const char* mode : {"Timed", "Free"})
+        if (Object* b = card->find_child(mode)) b->set_active(open);
+      // The mode buttons' own components show the open look from their next frame; this frame
+      // must not show a price over them.
+      if (open)
+        for (const char* part : {"Lock", "Buy"})
+          if (Object* o = card->find_child(part)) o->set_active(false);
+      if (open)
+        if (Object* o = card->find_child("Open")) o->set_active(true);
+    }
+  }
+};
 
 void build_quickplay(Menu& m) {
   plat::Engine& e = m.e;
@@ -563,20 +784,20 @@ void build_quickplay(Menu& m) {
   s.get<ui::Rect>()->in_safe_area = true;
   s.set_active(false);
   cm.Levelselection_ = &s;
-  label(e, s, "Title", at(ui::anchor::top_left, {200, -40}, {800, 90}), "QUICK PLAY", 64, true, ui::Align::left);
-  Object& window = node(e, s, "Window", at(ui::anchor::center, {0, -20}, {1920, 640}));
+  label(e, s, "Title", at(ui::anchor::top_left, {220, -60}, {800, 90}), "QUICK PLAY", 64, true, ui::Align::left);
+  Object& window = node(e, s, "Window", at(ui::anchor::center, {0, -40}, {1920, 640}));
   Object& strip = node(e, window, "Strip", at(ui::anchor::center, {-kStripPageCentre[0], 0}, {100, 100}));
   strip.add<MoveEffect>().targrt_ = {-kStripPageCentre[0], 0, 0};
+  auto& cards = window.add<QuickPlayCards>();
   for (std::size_t i = 0; i < m.g.quickplay.size(); ++i) {
     const QuickPlaySpot& q = m.g.quickplay[i];
     const int page = std::min<int>(static_cast<int>(i) / 2, 3);
     const float x = kStripPageCentre[page] + (i % 2 == 0 ? -310.0f : 310.0f);
-    Object& card = panel(e, strip, "Card" + std::to_string(q.slot), at(ui::anchor::center, {x, 0}, {580, 600}));
-    Object& picture = panel(e, card, "Picture", at(ui::anchor::top, {0, -20}, {540, 260}), location_color(q.scene), 18);
-    picture.get<ui::Image>()->raycast_target = false;
+    Object& card = panel(e, strip, "Card" + std::to_string(q.slot), at(ui::anchor::center, {x, 0}, {580, 620}), kModal);
+    location_picture(e, card, q.scene);
     if (i == 0) cm.LevelsImg1 = &card;  // an image whose parent is the strip
-    label(e, card, "Name", at(ui::anchor::top, {0, -290}, {540, 70}), q.scene, 52, true);
-    Object& lock = icon(e, card, "Lock", at(ui::anchor::top, {0, -100}, {120, 120}), "padlock");
+    label(e, card, "Name", at(ui::anchor::top, {0, -280}, {540, 70}), upper(q.scene), 52, true);
+    Object& lock = icon(e, card, "Lock", at(ui::anchor::top, {0, -85}, {120, 120}), "padlock");
     Object& open = icon(e, card, "Open", at(ui::anchor::top_right, {-30, -30}, {70, 70}), "check", kGreen);
     open.set_active(false);
     std::vector<QuickPlayUnlock_*> buttons;
@@ -584,9 +805,9 @@ void build_quickplay(Menu& m) {
       const bool free = mode == 1;
       if ((free && !q.free_drive) || (!free && !q.timed)) continue;
       Object& b = button(e, card, free ? "Free" : "Timed",
-                         at(ui::anchor::bottom, {(q.timed && q.free_drive) ? (free ? 135.0f : -135.0f) : 0.0f, 170},
-                            {250, 110}),
-                         free ? "FREE DRIVE" : "TIMED", free ? kCyan : kButton, 34);
+                         at(ui::anchor::bottom, {(q.timed && q.free_drive) ? (free ? 136.0f : -136.0f) : 0.0f, 30},
+                            {246, 140}),
+                         free ? "FREE DRIVE" : "TIMED", free ? kCyan : kButton, 36);
       b.add<Myindex>().myval = q.slot;
       auto& qp = b.add<QuickPlayUnlock_>();
       qp.Scene_Name = q.scene;
@@ -594,20 +815,22 @@ void build_quickplay(Menu& m) {
       on_click(b, qp, "QuickPlay_Redirect");
       buttons.push_back(&qp);
     }
-    // Created last, so it is drawn over the mode buttons and a locked card takes the tap here.
-    Object& buy = button(e, card, "Buy", at(ui::anchor::bottom, {0, 30}, {520, 120}),
+    // Created last, so a locked card takes the tap here.
+    Object& buy = button(e, card, "Buy", at(ui::anchor::bottom, {0, 30}, {520, 140}),
                          "UNLOCK " + money(ControllerMenu::kQuickPlayPrice), kPrimary, 44);
     buy.add<Myindex>().myval = q.slot;
     on_click(buy, cm, "Buy_Quickplay", true);
     for (QuickPlayUnlock_* qp : buttons) qp->offall = {&lock, &buy, &open};
+    cards.cards.emplace_back(&card);
+    cards.slots.push_back(q.slot);
   }
-  Object& prev = button(e, s, "Prev", at(ui::anchor::left, {40, -20}, {130, 170}), "", kButton);
-  icon(e, prev, "Arrow", fill(20), "arrow_left");
+  Object& prev = button(e, s, "Prev", at(ui::anchor::left, {20, -40}, {150, 180}), "", kButton);
+  icon(e, prev, "Arrow", fill(24), "arrow_left");
   on_click(prev, cm, "Levels_previos");
-  Object& next = button(e, s, "Next", at(ui::anchor::right, {-40, -20}, {130, 170}), "", kButton);
-  icon(e, next, "Arrow", fill(20), "arrow_right");
+  Object& next = button(e, s, "Next", at(ui::anchor::right, {-20, -40}, {150, 180}), "", kButton);
+  icon(e, next, "Arrow", fill(24), "arrow_right");
   on_click(next, cm, "Levels_next");
-  Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {140, 130}), "", kButton);
+  Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {150, 150}), "", kButton);
   icon(e, back, "Icon", fill(30), "arrow_left");
   on_click(back, cm, "quickplayback");
 }
@@ -619,6 +842,25 @@ void build_loading(Menu& m) {
   m.cm.loadingscreen = &s;
 }
 
+// The claim pop-up names what was paid: the amount of the tile whose "TAP TO CLAIM" is up.
+class ClaimAmount : public plat::Component {
+ public:
+  plat::ObjRef grid, amount;
+  bool silver = true;
+  void on_enable() override {
+    Object* g = grid.get();
+    auto* l = amount ? amount->get<ui::Label>() : nullptr;
+    if (!g || !l) return;
+    for (Object* tile : g->children()) {
+      Object* today = tile->find_child("Today");
+      auto* take = tile->get<Reward_take>();
+      if (!today || !today->active_self() || !take) continue;
+      l->text = silver ? "+" + money(take->silvercoins) : "+" + std::to_string(take->GoldCoins);
+      return;
+    }
+  }
+};
+
 void build_daily(Menu& m, Daily_Reward1& daily) {
   plat::Engine& e = m.e;
   Object& s = panel(e, m.canvas, "Daily", fill(), Color(0, 0, 0, 0.6f), 0);
@@ -626,31 +868,36 @@ void build_daily(Menu& m, Daily_Reward1& daily) {
   daily.Daily_Rewardscreen = &s;
   daily.mainmenu_ = m.cm.mainmenuscreen;
 
-  Object& silver_pop = panel(e, s, "ClaimSilver", at(ui::anchor::center, {0, 40}, {900, 420}));
+  Object& silver_pop = panel(e, s, "ClaimSilver", at(ui::anchor::center, {0, 40}, {900, 460}), kModal);
   icon(e, silver_pop, "Icon", at(ui::anchor::top, {0, -40}, {150, 150}), "silver");
-  label(e, silver_pop, "Text", at(ui::anchor::bottom, {0, 80}, {840, 100}), "Silver coins collected!", 52, true);
+  label(e, silver_pop, "Text", at(ui::anchor::bottom, {0, 150}, {840, 90}), "Silver coins collected!", 52, true);
+  Object& silver_amount = label(e, silver_pop, "Amount", at(ui::anchor::bottom, {0, 40}, {840, 100}), "", 72, true,
+                                ui::Align::center, kSilver);
   silver_pop.set_active(false);
-  Object& gold_pop = panel(e, s, "ClaimGold", at(ui::anchor::center, {0, 40}, {900, 420}));
+  Object& gold_pop = panel(e, s, "ClaimGold", at(ui::anchor::center, {0, 40}, {900, 460}), kModal);
   icon(e, gold_pop, "Icon", at(ui::anchor::top, {0, -40}, {150, 150}), "gold");
-  label(e, gold_pop, "Text", at(ui::anchor::bottom, {0, 80}, {840, 100}), "Gold coins collected!", 52, true, ui::Align::center,
+  label(e, gold_pop, "Text", at(ui::anchor::bottom, {0, 150}, {840, 90}), "Gold coins collected!", 52, true, ui::Align::center,
         kGold);
+  Object& gold_amount = label(e, gold_pop, "Amount", at(ui::anchor::bottom, {0, 40}, {840, 100}), "", 72, true,
+                              ui::Align::center, kGold);
   gold_pop.set_active(false);
   daily.Claim_Silver = &silver_pop;
   daily.Claim_Gold = &gold_pop;
 
-  Object& calendar = panel(e, s, "Calendar", at(ui::anchor::center, {0, 30}, {1560, 860}));
-  label(e, calendar, "Title", at(ui::anchor::top, {0, -30}, {1400, 90}), "DAILY REWARD", 64, true);
-  Object& grid = node(e, calendar, "Grid", at(ui::anchor::center, {0, -40}, {1460, 680}));
+  // Centred a little high, so the close button keeps clear of it above a gesture bar.
+  Object& calendar = panel(e, s, "Calendar", at(ui::anchor::center, {0, 90}, {1560, 780}), kModal);
+  label(e, calendar, "Title", at(ui::anchor::top, {0, -22}, {1400, 84}), "DAILY REWARD", 60, true);
+  Object& grid = node(e, calendar, "Grid", at(ui::anchor::top, {0, -112}, {1460, 648}));
   for (std::size_t k = 0; k < m.g.daily.size(); ++k) {
     const DailyTile& t = m.g.daily[k];
     const int col = static_cast<int>(k % 5), row = static_cast<int>(k / 5);
     Object& tile = panel(e, grid, "Tile" + std::to_string(k),
-                         at(ui::anchor::top_left, {col * 294.0f + 132, -row * 226.0f - 106}, {270, 206}, ui::anchor::center),
+                         at(ui::anchor::top_left, {col * 292.0f + 146, -row * 216.0f - 104}, {276, 200}, ui::anchor::center),
                          kButton);
     auto& b = tile.add<ui::Button>();
     auto& tween = tile.add<ui::TweenScale>();
     tween.from = {1, 1, 1};
-    tween.to = {1.08f, 1.08f, 1};
+    tween.to = {1.06f, 1.06f, 1};
     tween.duration = 0.45f;
     tween.loop = ui::Loop::ping_pong;
     tween.ease = ui::Ease::ease_in_out;
@@ -662,22 +909,36 @@ void build_daily(Menu& m, Daily_Reward1& daily) {
     take.Goldclaim = &gold_pop;
     b.on_click.add(ui::Binding::call(take, "Collect_Reward"));
     // Children by position: 0 day, 1 coin, 2 amount, 3 highlight, 4 claimed mark, 5 "today".
-    label(e, tile, "Day", at(ui::anchor::top, {0, -12}, {250, 50}), "Day " + std::to_string(k + 1), 32, true);
-    icon(e, tile, "Coin", at(ui::anchor::center, {0, 4}, {70, 70}), t.silver ? "silver" : "gold");
-    label(e, tile, "Amount", at(ui::anchor::bottom, {0, 14}, {250, 50}), t.silver ? money(t.amount) : std::to_string(t.amount),
-          36, true, ui::Align::center, t.silver ? kSilver : kGold);
+    label(e, tile, "Day", at(ui::anchor::top, {0, -6}, {256, 50}), "Day " + std::to_string(k + 1), 34, true);
+    icon(e, tile, "Coin", at(ui::anchor::center, {0, 2}, {64, 64}), t.silver ? "silver" : "gold");
+    label(e, tile, "Amount", at(ui::anchor::bottom, {0, 6}, {256, 52}), t.silver ? money(t.amount) : std::to_string(t.amount),
+          38, true, ui::Align::center, t.silver ? kSilver : kGold);
     Object& hi = panel(e, tile, "Highlight", fill(-6), Color::hex(0xFFB000, 0.35f), 30);
     hi.get<ui::Image>()->raycast_target = false;
     hi.set_active(false);
-    Object& done = icon(e, tile, "Claimed", at(ui::anchor::top_right, {-8, -8}, {60, 60}), "check", kGreen);
+    Object& done = icon(e, tile, "Claimed", at(ui::anchor::top_right, {-6, -6}, {56, 56}), "check", kGreen);
     done.set_active(false);
-    Object& today = label(e, tile, "Today", at(ui::anchor::bottom, {0, -40}, {250, 40}), "TAP TO CLAIM", 26, true,
-                          ui::Align::center, kPrimary);
+    // Today's tile wears a banner over its day: inside the tile, so the next row cannot cut it.
+    Object& today = panel(e, tile, "Today", at(ui::anchor::top, {0, 0}, {276, 60}), kPrimary, kRadius);
+    today.get<ui::Image>()->raycast_target = false;
+    auto& tl = today.add<ui::Label>();
+    tl.text = "TAP TO CLAIM";
+    tl.font_size = 34;
+    tl.bold = true;
+    tl.color = Color::hex(0x101820);
+    tl.shadow = false;
     today.set_active(false);
     daily.Highlited_sprite.emplace_back(&tile);
     daily.Reward_Text.emplace_back(&today);
   }
-  Object& back = button(e, s, "Back", at(ui::anchor::bottom, {0, 30}, {360, 110}), "CLOSE", kPrimary, 44);
+  for (auto [pop, amount, silver] : {std::tuple{&silver_pop, &silver_amount, true}, std::tuple{&gold_pop, &gold_amount, false}}) {
+    auto& c = pop->add<ClaimAmount>();
+    c.grid = &grid;
+    c.amount = amount;
+    c.silver = silver;
+  }
+  Object& back = button(e, s, "Back", at(ui::anchor::bottom, {0, 40}, {360, 140}), "CLOSE", kPrimary, 44);
+  back.get<ui::Rect>()->in_safe_area = true;
   back.get<ui::Button>()->on_click.add(ui::Binding::call(daily, "Back_Btn"));
 }
 
@@ -685,14 +946,14 @@ void build_rating(Menu& m, Object& prompt_holder) {
   plat::Engine& e = m.e;
   Object& s = panel(e, m.canvas, "Rate", fill(), Color(0, 0, 0, 0.6f), 0);
   s.set_active(false);
-  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {1000, 560}));
-  label(e, p, "Title", at(ui::anchor::top, {0, -40}, {900, 90}), "ENJOYING SLIPANGLE?", 56, true);
-  label(e, p, "Ask", at(ui::anchor::top, {0, -130}, {900, 60}), "Tap a star to rate the game", 34, false,
+  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {1040, 620}), kModal);
+  label(e, p, "Title", at(ui::anchor::top, {0, -40}, {840, 90}), "ENJOYING SLIPANGLE?", 56, true);
+  label(e, p, "Ask", at(ui::anchor::top, {0, -130}, {900, 60}), "Tap a star to rate the game", 36, false,
         ui::Align::center, kSilver);
   Object& stars = node(e, p, "Stars", fill());
   auto& rate = stars.add<Stars_rate>();
   for (int i = 0; i < 5; ++i) {
-    Object& b = button(e, stars, std::to_string(i + 1), at(ui::anchor::center, {(i - 2) * 150.0f, 10}, {130, 130}), "",
+    Object& b = button(e, stars, std::to_string(i + 1), at(ui::anchor::center, {(i - 2) * 168.0f, 10}, {144, 144}), "",
                        Color(1, 1, 1, 0.08f));
     icon(e, b, "Empty", fill(10), "star", Color(1, 1, 1, 0.35f));
     Object& filled = icon(e, b, "Fill", fill(10), "star", kGold);
@@ -700,10 +961,10 @@ void build_rating(Menu& m, Object& prompt_holder) {
     rate.allstars.emplace_back(&filled);
     b.get<ui::Button>()->on_click.add(ui::Binding::call_with_sender(rate, "stars_fill"));
   }
-  Object& ok = button(e, stars, "OkThanks", at(ui::anchor::bottom, {0, 40}, {420, 120}), "THANKS!", kButton, 44);
+  Object& ok = button(e, stars, "OkThanks", at(ui::anchor::bottom, {0, 40}, {420, 140}), "THANKS!", kButton, 44);
   ok.get<ui::Button>()->on_click.add(ui::Binding::call(rate, "Okthanks_"));
   ok.set_active(false);
-  Object& cont = button(e, stars, "Continue", at(ui::anchor::bottom, {0, 40}, {560, 120}), "RATE IN THE STORE", kPrimary, 40);
+  Object& cont = button(e, stars, "Continue", at(ui::anchor::bottom, {0, 40}, {600, 140}), "RATE IN THE STORE", kPrimary, 40);
   cont.get<ui::Button>()->on_click.add(ui::Binding::call(rate, "Continue"));
   cont.set_active(false);
   rate.okthanks = &ok;
@@ -711,7 +972,7 @@ void build_rating(Menu& m, Object& prompt_holder) {
 
   auto& popup = prompt_holder.add<Rate_popup>();
   popup.Rate_Screen = &s;
-  Object& close = button(e, p, "Close", at(ui::anchor::top_right, {-20, -20}, {120, 120}), "", kButton);
+  Object& close = button(e, p, "Close", at(ui::anchor::top_right, {-20, -20}, {144, 144}), "", kButton);
   icon(e, close, "Icon", fill(30), "close");
   close.get<ui::Button>()->on_click.add(ui::Binding::call(popup, "Close_Btn"));
 }
@@ -719,6 +980,34 @@ void build_rating(Menu& m, Object& prompt_holder) {
 // --- the 3D garage ----------------------------------------------------------------------------------
 
 constexpr float kShowroomScale = 0.55f;
+
+// The driver turns to face whoever shops for the outfit (the camera, wherever the player has
+// dragged it), and stands facing the front of the garage otherwise (its visor is its +z).
+class FaceTheShopper : public plat::Component {
+ public:
+  plat::ObjRef shop;
+  void late_update() override {
+    Object* s = shop.get();
+    Object* cam = engine().find_with_tag("MainCamera");
+    if (!s || !s->active_in_hierarchy() || !cam) {
+      // Turned to the garage's front, where the camera looks from.
+      object().set_local_rotation(plat::Quat::euler(0, 180, 0));
+      return;
+    }
+    const Vec3 d = cam->position() - object().position();
+    if (d.x * d.x + d.z * d.z < 1e-6f) return;
+    // The figure's front (its visor) is its +z.
+    const float yaw = std::atan2(d.x, d.z) * plat::kRad2Deg;
+    object().set_euler({0, yaw, 0});
+  }
+};
+
+// The outfit screen exists only after the garage: hand it to the figure's pose once it does.
+void pose_shop(ControllerMenu& cm) {
+  Object* driver = cm.Driver.get();
+  Object* figure = driver ? driver->find_child("Figure") : nullptr;
+  if (auto* pose = figure ? figure->get<FaceTheShopper>() : nullptr) pose->shop = cm.Drivercustomscreen;
+}
 
 void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std::vector<std::string>& families) {
   // The showroom is built at a little over half size: the orbit camera's car view keeps a fixed
@@ -756,14 +1045,24 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
     cm.All_Car_prices.push_back(g.cars[i].price);
   }
 
-  // The driver stands to the car's left as the camera sees it, facing the camera at yaw 0.
+  // The driver stands to the car's left as the camera sees it, facing it (FaceTheShopper).
+  // "Driver" is the pivot the outfit shop's camera aims at: its view looks 0.86 above the pivot
+  // from close by, which for this smaller-than-life showroom figure would be its head. The pivot
+  // sits under the floor so that aim lands on the chest, and the outfit (helmet to thighs) fills
+  // the view above the shop's lists; the figure stands on the floor inside it.
+  auto figure_mesh = plat::build_driver();
+  const float height = figure_mesh->bounds().max.y * k;
+  const float pivot_y = 0.6f * height - 0.86f;
   Object& driver = e.create("Driver");
-  driver.set_position({-1.0f, 0, 0.35f});
-  driver.set_local_scale({k, k, k});
-  auto& dr = driver.add<plat::MeshRenderer>(plat::build_driver());
+  driver.set_position({-1.0f, pivot_y, 0.35f});
+  Object& figure = e.create("Figure", &driver);
+  figure.set_local_position({0, -pivot_y, 0});
+  figure.set_local_scale({k, k, k});
+  auto& dr = figure.add<plat::MeshRenderer>(figure_mesh);
   // Helmet, suit and gloves are the outfit shop's materials, put in once they exist.
   dr.materials = {material("garage_suit_base", "lit", Color::hex(0x20262E)), nullptr, nullptr, nullptr,
                   material("garage_dark", "lit", Color::hex(0x101214))};
+  figure.add<FaceTheShopper>();
   cm.Driver = &driver;
 
   Object& cam = e.create("GarageCamera");
@@ -812,7 +1111,7 @@ void build_menu_scene(plat::Engine& e) {
 
   Object& canvas = e.create("Canvas");
   ui::Rect::add(canvas, fill());
-  canvas.add<ui::Canvas>();
+  canvas.add<ui::Canvas>().scale_mode = ui::Canvas::Scale::fit;
   Menu m{e, g, cm, canvas};
   build_top_bar(e, canvas);
   build_main_screen(m, families);
@@ -829,7 +1128,8 @@ void build_menu_scene(plat::Engine& e) {
   prompt.set_active(menu::prefs(e).get_int(progress::HighestLevel) >= 1);
   build_rating(m, prompt);
 
-  if (auto* dr = cm.Driver ? cm.Driver->get<plat::MeshRenderer>() : nullptr) {
+  pose_shop(cm);
+  if (auto* dr = cm.Driver ? cm.Driver->get_in_children<plat::MeshRenderer>() : nullptr) {
     dr->materials[plat::kDriverHelmet] = cm.Mathelmets;
     dr->materials[plat::kDriverJersey] = cm.MatSuits;
     dr->materials[plat::kDriverGloves] = cm.MatGloves;

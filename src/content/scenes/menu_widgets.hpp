@@ -15,7 +15,10 @@ namespace ui = plat::ui;
 
 // The look of the game's UI.
 inline constexpr plat::Color kPanel = plat::Color::hex(0x101820, 0.8f);
-inline constexpr plat::Color kButton = plat::Color::hex(0x24303C, 0.92f);
+// Modal panels (settings, rating, claim, the calendar) are opaque: the screen behind is dimmed.
+inline constexpr plat::Color kModal = plat::Color::hex(0x141E28);
+// Opaque: a button never lets the showroom's lights through.
+inline constexpr plat::Color kButton = plat::Color::hex(0x24303C);
 inline constexpr plat::Color kPrimary = plat::Color::hex(0xFFB000);  // career, quick play, buy
 inline constexpr plat::Color kCyan = plat::Color::hex(0x20D0FF);
 inline constexpr plat::Color kGreen = plat::Color::hex(0x3CD070);

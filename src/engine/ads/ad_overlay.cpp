@@ -33,6 +33,7 @@ void LocalAdRuntime::build_overlay() {
   Engine& e = engine();
   Object& root = e.create("AdOverlay", &object());
   auto& canvas = root.add<ui::Canvas>();
+  canvas.scale_mode = ui::Canvas::Scale::fit;
   canvas.sort_order = 10000;  // over every screen of the game
   ui::Rect::add(root, {.anchor_min = ui::anchor::bottom_left, .anchor_max = ui::anchor::top_right, .size = {0, 0}});
 
@@ -72,7 +73,7 @@ void LocalAdRuntime::build_overlay() {
   // Top-right, inside the safe area, a full touch target.
   Object& close = widget(e, "Close", root,
                          {.anchor_min = ui::anchor::top_right, .anchor_max = ui::anchor::top_right,
-                          .pivot = ui::anchor::top_right, .position = {-48, -48}, .size = {240, 120},
+                          .pivot = ui::anchor::top_right, .position = {-48, -48}, .size = {240, 144},
                           .in_safe_area = true});
   auto& ci = close.add<ui::Image>();
   ci.color = Color(1, 1, 1, 0.18f);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/render/icons.hpp"
+
 namespace plat {
 
 namespace {
@@ -156,23 +158,9 @@ void UiPainter::glyph_quad(float x0, float y0, float x1, float y1, float u0, flo
 
 float UiPainter::text(std::string_view utf8, const UiRect& box, const Color& c, const UiTextStyle& style) {
   if (utf8.empty() || c.a <= 0) return style.size;
-  const FontAtlas& font = FontAtlas::get();
   TextStyle ts;
-  ts.face = style.face;
-  ts.size = std::max(style.size, 1.0f);
-  ts.align = style.align;
-  ts.line_spacing = style.line_spacing;
-  ts.max_width = style.wrap ? box.w : 0;
-  TextLayout lay = font.layout(utf8, ts);
-  if (style.shrink_to_fit && box.w > 0 && box.h > 0) {
-    // Shrinking re-wraps, which changes the height: a few rounds settle it.
-    for (int round = 0; round < 4 && (lay.width > box.w + 0.5f || lay.height > box.h + 0.5f); ++round) {
-      const float k = std::min(lay.width > 0 ? box.w / lay.width : 1.0f, lay.height > 0 ? box.h / lay.height : 1.0f);
-      ts.size = std::max(ts.size * std::min(k, 0.97f), 4.0f);
-      lay = font.layout(utf8, ts);
-      if (ts.size <= 4.0f) break;
-    }
-  }
+  ts.size = style.size;
+  const TextLayout lay = fit_text(utf8, box, style, ts.size);
   float bx = box.x;
   if (style.align == TextAlign::center) bx = box.x + (box.w - lay.width) * 0.5f;
   if (style.align == TextAlign::right) bx = box.x + box.w - lay.width;
@@ -194,79 +182,77 @@ float UiPainter::text(std::string_view utf8, const UiRect& box, const Color& c, 
   return ts.size;
 }
 
+TextLayout UiPainter::fit_text(std::string_view utf8, const UiRect& box, const UiTextStyle& style, float& size) {
+  const FontAtlas& font = FontAtlas::get();
+  TextStyle ts;
+  ts.face = style.face;
+  ts.size = std::max(style.size, 1.0f);
+  ts.align = style.align;
+  ts.line_spacing = style.line_spacing;
+  ts.max_width = style.wrap ? box.w : 0;
+  TextLayout lay = font.layout(utf8, ts);
+  if (style.shrink_to_fit && box.w > 0 && box.h > 0) {
+    // Shrinking re-wraps, which changes the height: a few rounds settle it.
+    for (int round = 0; round < 4 && (lay.width > box.w + 0.5f || lay.height > box.h + 0.5f); ++round) {
+      const float k = std::min(lay.width > 0 ? box.w / lay.width : 1.0f, lay.height > 0 ? box.h / lay.height : 1.0f);
+      ts.size = std::max(ts.size * std::min(k, 0.97f), 4.0f);
+      lay = font.layout(utf8, ts);
+      if (ts.size <= 4.0f) break;
+    }
+  }
+  size = ts.size;
+  return lay;
+}
+
+bool UiPainter::icon(std::string_view name, const UiRect& r, const Color& c) {
+  const IconAtlas& atlas = IconAtlas::get();
+  const IconCell* cell = atlas.find(name);
+  if (!cell) return false;
+  if (!(r.w > 0) || !(r.h > 0) || c.a <= 0) return true;
+  const float s = std::min(r.w, r.h);
+  // The cell holds the icon's square plus its margin: grow the quad so the square fills `s`.
+  const float k = float(IconAtlas::kCellPx) / float(IconAtlas::kCellPx - 2 * IconAtlas::kMarginPx);
+  const float q = s * k;
+  const float x0 = r.x + (r.w - q) * 0.5f, y0 = r.y + (r.h - q) * 0.5f;
+  UiBatch& b = batch_for(atlas.texture().get(), atlas.texture());
+  const uint32_t rgba = pack(c);
+  const float xs[4] = {x0, x0 + q, x0 + q, x0}, ys[4] = {y0, y0, y0 + q, y0 + q};
+  const float us[4] = {cell->u0, cell->u1, cell->u1, cell->u0}, vs[4] = {cell->v0, cell->v0, cell->v1, cell->v1};
+  for (int i = 0; i < 4; ++i) {
+    UiVertex v{};
+    v.x = xs[i];
+    v.y = ys[i];
+    v.u = us[i];
+    v.v = vs[i];
+    v.rgba = rgba;
+    v.shape[0] = q * 0.5f;
+    v.shape[1] = q * 0.5f;
+    v.shape[3] = float(int(UiMode::icon));
+    place(v);
+    out_.vertices.push_back(v);
+  }
+  ++b.quad_count;
+  return true;
+}
+
 bool UiPainter::has_symbol(std::string_view name) {
-  static constexpr std::string_view names[] = {
-      "padlock", "coin", "silver", "gold", "pause", "video", "camera", "pedal", "accelerator", "brake", "handbrake",
-      "steer_left", "arrow_left", "steer_right", "arrow_right", "arrow_up", "arrow_down", "star", "check", "cross",
-      "close", "dot", "circle"};
-  for (std::string_view n : names)
-    if (n == name) return true;
-  return false;
+  if (IconAtlas::get().find(name)) return true;
+  return name == "silver" || name == "gold";
 }
 
 bool UiPainter::symbol(std::string_view name, const UiRect& r, const Color& c) {
-  const float s = std::min(r.w, r.h);
-  const float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
-  auto sq = [&](float fx, float fy, float fw, float fh) {  // fractions of s about the centre
-    return UiRect{cx + fx * s - fw * s * 0.5f, cy + fy * s - fh * s * 0.5f, fw * s, fh * s};
-  };
-  auto glyph = [&](const char* utf8, float scale) {
-    UiTextStyle st;
-    st.face = FontFace::bold;
-    st.size = s * scale;
-    st.shadow.a = 0;
-    text(utf8, r, c, st);
-  };
-  const Color dark{0, 0, 0, c.a * 0.35f};
-  if (name == "padlock") {
-    ring(sq(0, 0.14f, 0.46f, 0.62f), c, s * 0.23f, s * 0.09f);
-    panel(sq(0, -0.16f, 0.66f, 0.5f), c, s * 0.08f);
-    panel(sq(0, -0.14f, 0.1f, 0.2f), dark, s * 0.05f);
-  } else if (name == "coin" || name == "silver" || name == "gold") {
-    const Color base = name == "gold" ? Color::hex(0xFFC83C, c.a) : name == "silver" ? Color::hex(0xD8DCE0, c.a) : c;
-    panel(sq(0, 0, 0.9f, 0.9f), base, s * 0.45f);
-    ring(sq(0, 0, 0.66f, 0.66f), Color{0, 0, 0, c.a * 0.22f}, s * 0.33f, s * 0.06f);
-  } else if (name == "pause") {
-    panel(sq(-0.17f, 0, 0.2f, 0.7f), c, s * 0.05f);
-    panel(sq(0.17f, 0, 0.2f, 0.7f), c, s * 0.05f);
-  } else if (name == "video") {
-    panel(sq(-0.08f, 0, 0.62f, 0.5f), c, s * 0.1f);
-    glyph("\xE2\x96\xB6", 0.42f);  // a play triangle over it reads as "watch a video"
-  } else if (name == "camera") {
-    panel(sq(0, -0.04f, 0.84f, 0.56f), c, s * 0.1f);
-    panel(sq(-0.16f, 0.28f, 0.24f, 0.12f), c, s * 0.04f);
-    ring(sq(0, -0.04f, 0.36f, 0.36f), dark, s * 0.18f, s * 0.07f);
-  } else if (name == "pedal" || name == "accelerator") {
-    panel(sq(0, 0, 0.5f, 0.9f), c, s * 0.1f);
-    for (int i = -2; i <= 2; ++i) panel(sq(0, i * 0.15f, 0.34f, 0.05f), dark, s * 0.02f);
-  } else if (name == "brake") {
-    panel(sq(0, 0, 0.8f, 0.5f), c, s * 0.1f);
-    for (int i = -1; i <= 1; ++i) panel(sq(i * 0.22f, 0, 0.06f, 0.32f), dark, s * 0.02f);
-  } else if (name == "handbrake") {
-    panel(sq(0, -0.05f, 0.2f, 0.75f), c, s * 0.1f);
-    panel(sq(0, 0.33f, 0.36f, 0.2f), c, s * 0.1f);
-  } else if (name == "steer_left" || name == "arrow_left") {
-    glyph("\xE2\x97\x80", 0.8f);
-  } else if (name == "steer_right" || name == "arrow_right") {
-    glyph("\xE2\x96\xB6", 0.8f);
-  } else if (name == "arrow_up") {
-    glyph("\xE2\x96\xB2", 0.8f);
-  } else if (name == "arrow_down") {
-    glyph("\xE2\x96\xBC", 0.8f);
-  } else if (name == "star") {
-    glyph("\xE2\x98\x85", 0.9f);
-  } else if (name == "check") {
-    glyph("\xE2\x9C\x93", 0.8f);
-  } else if (name == "cross" || name == "close") {
-    glyph("\xE2\x9C\x97", 0.8f);
-  } else if (name == "dot") {
-    panel(sq(0, 0, 0.5f, 0.5f), c, s * 0.25f);
-  } else if (name == "circle") {
-    panel(sq(0, 0, 1, 1), c, s * 0.5f);
-  } else {
-    return false;
+  if (name == "silver" || name == "gold") {
+    // A coin in its metal, whatever the widget's tint, with a lighter rim catching the light.
+    const Color base = name == "gold" ? Color::hex(0xFFC83C, c.a) : Color::hex(0xD8DCE0, c.a);
+    const Color shade = name == "gold" ? Color::hex(0xB07810, c.a) : Color::hex(0x8A9098, c.a);
+    icon("circle", r, shade);
+    const float s = std::min(r.w, r.h) * 0.88f;
+    icon("coin", {r.x + (r.w - s) * 0.5f, r.y + (r.h - s) * 0.5f + s * 0.03f, s, s}, base);
+    const float m = s * 0.5f;
+    icon("star", {r.x + (r.w - m) * 0.5f, r.y + (r.h - m) * 0.5f + s * 0.03f, m, m}, shade);
+    return true;
   }
-  return true;
+  return icon(name, r, c);
 }
 
 }  // namespace plat

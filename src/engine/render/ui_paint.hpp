@@ -31,7 +31,7 @@ struct UiVertex {
                        // width (radial: 1 for counter-clockwise)
 };
 
-enum class UiMode { panel = 0, text = 1, texture = 2, ring = 3 };
+enum class UiMode { panel = 0, text = 1, texture = 2, ring = 3, icon = 4 };
 enum class UiFill { none = 0, horizontal = 1, vertical = 2, radial = 3 };
 enum class UiVAlign { top, middle, bottom };
 
@@ -85,10 +85,15 @@ class UiPainter {
              UiFill method = UiFill::none, float amount = 1, bool reverse = false);
   // Text laid out in the box. Returns the size actually used (after shrinking to fit).
   float text(std::string_view utf8, const UiRect& box, const Color& c, const UiTextStyle& style);
+  // The layout text() would draw in the box, shrunk to fit as it would be; `size` gets the size used.
+  static TextLayout fit_text(std::string_view utf8, const UiRect& box, const UiTextStyle& style, float& size);
   // A named built-in symbol drawn from shapes, tinted by c; false (and nothing drawn) when the
   // name is not one of them. See ui_paint.cpp for the list.
   bool symbol(std::string_view name, const UiRect& r, const Color& c);
   static bool has_symbol(std::string_view name);
+  // An icon of the game's icon set (icons.hpp) in the largest square that fits `r`, centred,
+  // tinted by c; false (and nothing drawn) for an unknown name.
+  bool icon(std::string_view name, const UiRect& r, const Color& c);
 
   // A radial fill starting `origin_quarters` quarter turns clockwise from twelve o'clock and
   // sweeping clockwise (or counter-clockwise).

@@ -106,6 +106,7 @@ float Canvas::scale_factor() const {
   const Vec2 s = screen_size();
   const float rw = reference_resolution.x > 0 ? reference_resolution.x : 1920.0f;
   const float rh = reference_resolution.y > 0 ? reference_resolution.y : 1080.0f;
+  if (scale_mode == Scale::fit) return std::min(s.x / rw, s.y / rh);
   // Blend in log space, so halfway between a doubled width and an unchanged height is x1.41.
   const float lw = std::log2(s.x / rw), lh = std::log2(s.y / rh);
   return std::exp2(lw + (lh - lw) * clamp01(match));

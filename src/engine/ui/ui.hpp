@@ -7,8 +7,10 @@
 // - Layout. A `Canvas` maps canvas units to screen pixels: its reference resolution (1920x1080)
 //   is scaled by the screen's width or height, blended by `match` (1 = height: a landscape phone
 //   keeps its controls' size relative to its short side, so touch targets keep their size from
-//   16:9 to 21:9 and 4:3). A `Rect` on an object under the canvas is anchored to its parent's
-//   rectangle: the anchors are fractions of the parent, `size` is added to the anchors' span, the
+//   16:9 to 21:9). With `Scale::fit` the factor is the smaller of the width's and the height's:
+//   the game's screens use it, so a 4:3 tablet shows everything too, with room above and
+//   below that groups anchored to the edges take up.
+//   A `Rect` on an object under the canvas is anchored to its parent's rectangle: the anchors are fractions of the parent, `size` is added to the anchors' span, the
 //   object's local position (x, y) is the pivot's offset from the anchors in canvas units, and
 //   the object's local scale scales the rectangle about its pivot (children too). Objects without
 //   a Rect pass their parent's rectangle through. Rotation is left to the renderer (the pressed
@@ -67,6 +69,11 @@ class Canvas : public Component {
  public:
   Vec2 reference_resolution{1920, 1080};  // canvas units at a screen of this size, px
   float match = 1.0f;                     // 0: scale with the width, 1: with the height
+  // fit: the reference canvas scales to fit inside both the width and the height, so nothing
+  // laid out on it falls off a screen narrower than 16:9 (a 4:3 tablet) and a wider one
+  // (21:9) gains room at the sides. `match` is then unused.
+  enum class Scale { match, fit };
+  Scale scale_mode = Scale::match;
   int sort_order = 0;                     // higher draws later, on top
   // The screen to lay out on; 0 x 0 takes the engine's Screen (the reference size without one).
   int screen_width = 0, screen_height = 0;
@@ -145,6 +152,9 @@ class Label : public Widget {
   bool bold = false;
   bool shadow = true;  // the dark soft shadow that keeps white text readable over the 3D view
   bool wrap = false;
+  // A short caption under an icon (a control's name), which may be drawn a little smaller than
+  // running text.
+  bool caption = false;
 };
 
 enum class FillMethod { none, horizontal, vertical, radial };

@@ -96,9 +96,7 @@ void draw_image(UiPainter& p, const ui::Image& img, const UiRect& r, float scale
   }
 }
 
-void draw_label(UiPainter& p, const ui::Label& l, const UiRect& r, float scale, const Look& look) {
-  if (l.text.empty()) return;
-  const Color c = apply(l.color, look);
+UiTextStyle label_style(const ui::Label& l, float scale) {
   UiTextStyle st;
   st.face = l.bold ? FontFace::bold : FontFace::regular;
   st.size = std::max(l.font_size * scale, 1.0f);
@@ -106,7 +104,18 @@ void draw_label(UiPainter& p, const ui::Label& l, const UiRect& r, float scale, 
   st.valign = v_align(l.align);
   st.wrap = l.wrap;
   if (!l.shadow) st.shadow.a = 0;
-  p.text(l.text, r, c, st);
+  return st;
+}
+
+void draw_label(UiPainter& p, const ui::Label& l, const UiRect& r, float scale, const Look& look) {
+  if (l.text.empty()) return;
+  p.text(l.text, r, apply(l.color, look), label_style(l, scale));
+}
+
+std::string path_of(const Object& o) {
+  std::string p = o.name;
+  for (const Object* a = o.parent(); a; a = a->parent()) p = a->name + "/" + p;
+  return p;
 }
 
 void draw_default_slider(UiPainter& p, const ui::Slider& s, const UiRect& r, const Look& look) {
@@ -175,6 +184,36 @@ void paint_ui(const Engine& engine, UiFrame& out) {
       p.ring({bb.x - pad, bb.y - pad, bb.w + 2 * pad, bb.h + 2 * pad}, ui_style::kDrift, 24 * k + pad,
              std::max(3.0f, 8 * k));
     }
+}
+
+std::vector<WidgetReport> report_widgets(const Engine& engine) {
+  std::vector<WidgetReport> out;
+  int depth = 0;
+  ui::for_each_in_draw_order(engine, [&](Object& o, const ui::Bounds& b, ui::Canvas& canvas) {
+    ++depth;
+    bool any = false;
+    WidgetReport w;
+    for (const auto& comp : o.components()) {
+      if (!comp->is_live()) continue;
+      if (dynamic_cast<const ui::Widget*>(comp.get())) any = true;
+      if (auto* btn = dynamic_cast<const ui::Button*>(comp.get())) w.tap = w.tap || btn->responsive();
+      if (auto* sl = dynamic_cast<const ui::Slider*>(comp.get())) w.tap = w.tap || sl->responsive();
+      if (auto* l = dynamic_cast<const ui::Label*>(comp.get()); l && !l->text.empty() && l->color.a > 0) {
+        w.has_text = true;
+        w.text = l->text;
+        w.caption = l->caption;
+        (void)UiPainter::fit_text(l->text, to_rect(b), label_style(*l, canvas.scale_factor()), w.text_px);
+      }
+    }
+    if (!any) return;
+    w.object = &o;
+    w.path = path_of(o);
+    w.rect = b;
+    w.canvas = path_of(canvas.object());
+    w.depth = depth;
+    out.push_back(std::move(w));
+  });
+  return out;
 }
 
 }  // namespace plat

@@ -3,10 +3,9 @@
 // looks of buttons.
 //
 // - Images: an empty sprite name draws a plain (optionally rounded) rectangle in the image's
-//   colour; a name that is a texture asset draws the texture; a name that is a built-in symbol
-//   (UiPainter::symbol: "padlock", "coin", "gold", "silver", "pause", "camera", "video",
-//   "steer_left", "steer_right", "pedal", "brake", "handbrake", "arrow_*", "star", "check",
-//   "cross", "dot", "circle") draws the symbol. Fill method, amount and origin apply to all.
+//   colour; a name that is a texture asset draws the texture; a name of the icon set
+//   (icons.hpp, plus "silver" and "gold": coins in their metal) draws the icon. Fill method,
+//   amount and origin apply to all.
 //   An unknown name draws the plain rectangle and is logged once.
 // - Labels: crisp at any scale (distance-field text), shrunk to fit their rectangle rather than
 //   spilling out of it, with the soft dark shadow unless turned off.
@@ -15,7 +14,11 @@
 // - Sliders without images of their own get a plain track, fill and knob.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/core/core.hpp"
+#include "engine/ui/ui.hpp"
 #include "engine/render/ui_paint.hpp"
 
 namespace plat {
@@ -36,5 +39,23 @@ inline constexpr float kPressedShade = 0.75f;  // colour factor
 
 // Paints the engine's live canvases into `out` (cleared first), laid out for the engine's Screen.
 void paint_ui(const Engine& engine, UiFrame& out);
+
+// One object on screen with a widget on it, as the player meets it: for layout checks and the
+// automation's widget listing.
+struct WidgetReport {
+  const Object* object = nullptr;
+  std::string path;       // from the scene root, names joined by '/'
+  ui::Bounds rect;        // px, origin bottom-left
+  bool tap = false;       // a live, interactable button or slider: a touch here does something
+  bool has_text = false;  // a label with text
+  std::string text;
+  float text_px = 0;      // the text's size as drawn (after shrinking to fit), px
+  bool caption = false;   // the label is a caption under an icon
+  std::string canvas;     // path of the canvas it is drawn on
+  int depth = 0;          // draw-order index
+};
+
+// Every active object under the live canvases that has a live widget, in draw order.
+std::vector<WidgetReport> report_widgets(const Engine& engine);
 
 }  // namespace plat

@@ -1,6 +1,8 @@
 #include "game/driving/vehicle_input.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "game/driving/drive_settings.hpp"
 #include "game/driving/edge.hpp"
@@ -13,6 +15,14 @@
 namespace {
 
 std::string int_text(int32_t v) { return std::to_string(v); }
+// The multiplier as the player reads it: to one decimal ("x 3.8", never "x 3.799999"); whole
+// values without the decimal ("x 2"). Only the text is rounded, never the multiplier.
+std::string multiplier_text(float m) {
+  if (!std::isfinite(m)) return "1";
+  const long tenths = std::lround(static_cast<double>(m) * 10.0);
+  const long whole_part = tenths / 10, rest = std::labs(tenths % 10);
+  return std::to_string(whole_part) + (rest ? "." + std::to_string(rest) : std::string());
+}
 
 plat::Object* parent_of(const plat::ObjRef& r) { return r ? r->parent() : nullptr; }
 
@@ -197,7 +207,7 @@ void VehicleStandardInput::drift_step(bool positive_side) {
   }
   if (raised) {
     multi += 0.1f;
-    driving::set_text(DriftScoreMain_Multi.get(), "x " + plat::float_to_text(multi));
+    driving::set_text(DriftScoreMain_Multi.get(), "x " + multiplier_text(multi));
     driving::play_state(parent_of(DriftScoreMain_Multi), "UI", 0, 0);
   }
 }

@@ -20,6 +20,9 @@ class IntroLoader : public plat::Component {
   plat::Ref<plat::ui::ProgressBar> bar;
   plat::Ref<plat::ui::Label> status;
   float budget_ms = 4.0f;
+  // Real seconds each job is shown at least, so the player can follow the bar; 0: as fast as
+  // the budget allows. The work is not slowed: it runs while the start-up chain's timers run.
+  float min_job_seconds = 0.0f;
 
   void update() override;
   float progress() const { return jobs.empty() ? 1.0f : static_cast<float>(done_) / static_cast<float>(jobs.size()); }
@@ -29,4 +32,5 @@ class IntroLoader : public plat::Component {
  private:
   std::size_t done_ = 0;
   int failures_ = 0;
+  float since_job_ = 1e9f;  // the first job runs at once
 };

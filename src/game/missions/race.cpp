@@ -11,6 +11,11 @@
 namespace {
 
 std::string whole(float v) { return std::to_string(static_cast<int32_t>(v)); }
+// The seconds of a clock reading, always two digits ("2 : 04"); the value itself is untouched.
+std::string two_digits(float v) {
+  const int32_t n = static_cast<int32_t>(v);
+  return (n >= 0 && n < 10 ? "0" : "") + std::to_string(n);
+}
 
 Level_Manager* car_results(plat::Engine& e) {
   plat::Object* car = e.find_with_tag("CAR");
@@ -57,7 +62,7 @@ float Timer_Script::car_speed() const {
 
 void Timer_Script::show_all() {
   driving::set_text(Minutes_UI.get(), whole(Minutes));
-  driving::set_text(seconds_U.get(), whole(Sec_));
+  driving::set_text(seconds_U.get(), two_digits(Sec_));
   driving::set_text(Millisec_U.get(), whole(Milli_));
 }
 
@@ -71,7 +76,7 @@ void Timer_Script::fixed_update() {
     } else {
       Milli_ = 0;
       Sec_ -= 1;
-      driving::set_text(seconds_U.get(), whole(Sec_));
+      driving::set_text(seconds_U.get(), two_digits(Sec_));
       if (Sec_ == 0) {
         if (Minutes != 0) {
           Minutes -= 1;

@@ -87,6 +87,7 @@ inline constexpr std::string_view GamePlay = "GamePlay";        // 0 in the menu
 inline constexpr std::string_view NextMission = "NextMission";  // cycles 0, 1, 2
 inline constexpr std::string_view TimeUp = "TimeUp";
 inline constexpr std::string_view Rate = "Rate";
+inline constexpr std::string_view DriftHint = "DriftHint";  // 1 once the first-run drift hint was shown
 // Daily reward calendar
 inline constexpr std::string_view Time = "Time";
 inline constexpr std::string_view Month = "Month";

@@ -111,11 +111,11 @@ TEST_F(UiPaintTest, SpritesAreTexturesOrSymbolsAndUnknownNamesAreReportedOnce) {
   paint_ui(e, frame);
   paint_ui(e, frame);
   EXPECT_EQ(Log::get().count("no sprite named \"no_such_sprite\""), 1u);
-  int textured = 0, rings = 0, radials = 0;
+  int textured = 0, icons = 0, radials = 0;
   for (std::size_t i = 0; i < frame.vertices.size(); i += 4) {
     const UiVertex& v = frame.vertices[i];
     if (int(v.shape[3]) == int(UiMode::texture)) ++textured;
-    if (int(v.shape[3]) == int(UiMode::ring)) ++rings;
+    if (int(v.shape[3]) == int(UiMode::icon)) ++icons;
     if (int(v.fill[0]) == int(UiFill::radial)) {
       ++radials;
       EXPECT_EQ(v.fill[2], 1.0f);  // a quarter turn in
@@ -124,9 +124,9 @@ TEST_F(UiPaintTest, SpritesAreTexturesOrSymbolsAndUnknownNamesAreReportedOnce) {
     }
   }
   EXPECT_EQ(textured, 1);
-  EXPECT_EQ(rings, 1);  // the padlock's shackle
+  EXPECT_EQ(icons, 1);  // the padlock, from the icon atlas
   EXPECT_EQ(radials, 1);
-  ASSERT_EQ(frame.draw_calls(), 1) << "one texture in the frame: still one batch";
+  ASSERT_EQ(frame.draw_calls(), 2) << "the sprite's texture and the icon atlas: a batch each";
   EXPECT_EQ(frame.batches[0].texture, tex.get());
   Assets::get().clear();
 }

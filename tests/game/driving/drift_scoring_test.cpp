@@ -243,3 +243,28 @@ TEST(ControlState, RampsTowardTheHeldButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tenths added to a float drift from the decimal value; the label shows what the player expects
+// while the multiplier (and every score made with it) keeps the exact sum.
+TEST(DriftScoring, MultiplierLabelShowsOneDecimal) {
+  testing_rig::LevelRig rig(50.0f);
+  rig.build();
+  float expected = 1.0f;
+  for (int side = 0; side < 28; ++side) {
+    rig.hold(side % 2 == 0 ? 1 : -1, 1);
+    rig.step();
+    expected += 0.1f;
+  }
+  EXPECT_FLOAT_EQ(rig.input->multi, expected);
+  EXPECT_NE(rig.input->multi, 3.8f) << "the sum carries float noise";
+  EXPECT_EQ(rig.text(rig.multi), "x 3.8");
+  for (int side = 28; side < 80; ++side) {
+    rig.hold(side % 2 == 0 ? 1 : -1, 1);
+    rig.step();
+  }
+  EXPECT_EQ(rig.text(rig.multi), "x 9") << "a whole multiplier shows no decimal";
+}
+
+}  // namespace

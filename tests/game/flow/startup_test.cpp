@@ -58,6 +58,9 @@ TEST_F(StartupChain, LogoSceneAlsoLeadsToTheMenu) {
 
 }  // namespace
 
+#include <string>
+#include <vector>
+
 #include "game/flow/loading.hpp"
 
 namespace {
@@ -72,6 +75,25 @@ TEST_F(StartupChain, IntroLoadsTheTablesAndShowsItsProgress) {
   EXPECT_EQ(loader->failures(), 0);
   EXPECT_FLOAT_EQ(loader->bar->value(), 1.0f);
   EXPECT_EQ(loader->status->text, "Ready");
+}
+
+// The bar moves with the work for the player to see, and is full long before the menu loads.
+TEST_F(StartupChain, IntroProgressMovesThroughTheWaitAndEndsBeforeTheMenu) {
+  engine.load_scene_now("First Scene");
+  auto* loader = engine.find_component<IntroLoader>();
+  ASSERT_NE(loader, nullptr);
+  engine.tick(kFrame);
+  const float first = loader->bar->value();
+  EXPECT_GT(first, 0.0f) << "the first job runs at once";
+  EXPECT_LT(first, 1.0f) << "not all in one frame";
+  std::vector<std::string> labels;
+  for (int i = 0; i < 60 * 4 && !loader->finished(); ++i) {
+    engine.tick(kFrame);
+    if (labels.empty() || labels.back() != loader->status->text) labels.push_back(loader->status->text);
+  }
+  EXPECT_TRUE(loader->finished());
+  EXPECT_EQ(engine.scene_name(), "First Scene") << "done well before the chain moves on";
+  EXPECT_GE(labels.size(), 4u) << "the player reads what is being done";
 }
 
 TEST(IntroLoaderJobs, AFailingJobIsCountedAndTheRestStillRun) {

@@ -191,6 +191,18 @@ TEST_F(Race, SpeedLabelDropsTheFraction) {
   }
 }
 
+TEST_F(Race, ClockSecondsShowTwoDigits) {
+  build();
+  clock->seconds_U = &testing_rig::label(engine, "Seconds");
+  clock->Sec_ = 5;
+  steps(60);
+  EXPECT_FLOAT_EQ(clock->Sec_, 4.0f);
+  EXPECT_EQ(driving::text_of(clock->seconds_U.get()), "04") << "two minutes four seconds reads 2 : 04";
+  clock->Sec_ = 12;
+  steps(60);
+  EXPECT_EQ(driving::text_of(clock->seconds_U.get()), "11");
+}
+
 TEST_F(Race, FinishingTheFurthestCareerLevelUnlocksTheNextOnce) {
   struct Case {
     int drift_check, highest, level, after;

@@ -307,7 +307,7 @@ uniform sampler2D u_font;
 uniform sampler2D u_tex;
 out vec4 o_color;
 const float PI = 3.14159265;
-// v_shape: half width, half height, corner radius, mode (0 panel, 1 text, 2 texture, 3 ring).
+// v_shape: half width, half height, corner radius, mode (0 panel, 1 text, 2 texture, 3 ring, 4 icon).
 // v_fill: method (0 none, 1 horizontal, 2 vertical, 3 radial), amount, origin, softness.
 void main() {
   vec4 c = v_color;
@@ -316,6 +316,11 @@ void main() {
   if (mode == 1) {
     float dist = texture(u_font, v_uv).r;
     float w = max(fwidth(dist), 1e-3) + v_fill.w;
+    c.a *= smoothstep(0.5 - w, 0.5 + w, dist);
+  } else if (mode == 4) {
+    // An icon: a distance field in the texture's alpha, like the font's.
+    float dist = texture(u_tex, v_uv).a;
+    float w = max(fwidth(dist), 1e-3);
     c.a *= smoothstep(0.5 - w, 0.5 + w, dist);
   } else {
     if (mode == 2) c *= texture(u_tex, v_uv);
@@ -332,7 +337,7 @@ void main() {
     }
   }
   int method = int(v_fill.x + 0.5);
-  if (method != 0 && mode != 1) {
+  if (method != 0 && mode != 1 && mode != 4) {
     float amount = v_fill.y;
     vec2 t = (v_local / max(half_size, vec2(1e-4))) * 0.5 + 0.5;
     if (method == 1) {
