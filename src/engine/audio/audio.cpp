@@ -68,6 +68,7 @@ struct AudioState {
   NullAudioBackend silent;
   AudioBackend* backend = nullptr;
   float master = 1;
+  bool paused = false;
   VoiceId next_voice = 1;
 };
 // Never destroyed, so a source torn down during static destruction still finds it.
@@ -87,7 +88,15 @@ NullAudioBackend& Audio::silent_backend() { return state().silent; }
 void Audio::use_backend(AudioBackend* b) {
   state().backend = b;
   backend().set_master_volume(state().master);
+  backend().set_paused(state().paused);
 }
+
+void Audio::set_paused(bool paused) {
+  state().paused = paused;
+  backend().set_paused(paused);
+}
+
+bool Audio::paused() { return state().paused; }
 
 void Audio::set_master_volume(float v) {
   if (!std::isfinite(v)) {

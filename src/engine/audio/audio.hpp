@@ -54,6 +54,8 @@ class AudioBackend {
   virtual void one_shot(const VoiceParams& p) = 0;
   virtual void set_master_volume(float v) = 0;
   virtual void set_listener(const Vec3& position, const Quat& rotation) = 0;
+  // Every sound holds where it is (true) or goes on from there (false): the game is suspended.
+  virtual void set_paused(bool paused) { (void)paused; }
 };
 
 // Records instead of sounding: the last events (bounded, so a long headless run stays small),
@@ -78,6 +80,8 @@ class NullAudioBackend : public AudioBackend {
     listener_position_ = position;
     listener_rotation_ = rotation;
   }
+  void set_paused(bool paused) override { paused_ = paused; }
+  bool paused() const { return paused_; }
 
   const std::deque<Event>& events() const { return events_; }
   // Kept events of a kind, of one clip when `clip` is not empty.
@@ -100,6 +104,7 @@ class NullAudioBackend : public AudioBackend {
   Vec3 listener_position_;
   Quat listener_rotation_;
   uint64_t total_ = 0;
+  bool paused_ = false;
 };
 
 // The process-wide sound service.
@@ -114,6 +119,9 @@ class Audio {
 
   static void set_master_volume(float v);
   static float master_volume();
+  // Pauses and resumes every sound of the game (the engine's suspension); kept across backends.
+  static void set_paused(bool paused);
+  static bool paused();
 
   // A positional one-shot of `clip` at a world point. Returns whether it was played.
   static bool play_clip_at_point(const std::shared_ptr<AudioClip>& clip, const Vec3& position, float volume = 1,

@@ -419,7 +419,9 @@ void Engine::tick(float real_dt) {
   Time& t = time_;
   t.unscaled_delta_time = real_dt;
   t.real_time += real_dt;
-  const float dt = std::min(real_dt, t.maximum_delta_time) * std::max(t.time_scale, 0.0f);
+  const bool held = suspended();
+  if (held) t.suspended_time += real_dt;
+  const float dt = held ? 0.0f : std::min(real_dt, t.maximum_delta_time) * std::max(t.time_scale, 0.0f);
   t.delta_time = dt;
   t.time += dt;
   ++t.frame_count;
@@ -448,10 +450,20 @@ void Engine::tick(float real_dt) {
     t.in_fixed_step = false;
   }
 
-  each_live([](Component& c) { c.update(); });
-  run_scheduled();
-  run_routines();
-  each_live([](Component& c) { c.late_update(); });
+  if (held) {
+    // Only what keeps running under a suspension gets its frame work; the rest waits as it was.
+    each_live([this](Component& c) {
+      if (runs_while_suspended(c)) c.update();
+    });
+    each_live([this](Component& c) {
+      if (runs_while_suspended(c)) c.late_update();
+    });
+  } else {
+    each_live([](Component& c) { c.update(); });
+    run_scheduled();
+    run_routines();
+    each_live([](Component& c) { c.late_update(); });
+  }
 
   flush_destroyed();
   if (has_pending_scene_) {
@@ -459,6 +471,23 @@ void Engine::tick(float real_dt) {
     const std::string next = pending_scene_;
     load_scene_now(next);
   }
+}
+
+bool Engine::runs_while_suspended(const Component& c) const {
+  for (const Object* o = &c.object(); o; o = o->parent())
+    if (o->runs_while_suspended) return true;
+  return false;
+}
+
+void Engine::set_suspended(std::string_view holder, bool on) {
+  const bool was = suspended();
+  const auto it = std::find(suspend_holders_.begin(), suspend_holders_.end(), holder);
+  if (on && it == suspend_holders_.end()) suspend_holders_.emplace_back(holder);
+  if (!on && it != suspend_holders_.end()) suspend_holders_.erase(it);
+  if (was == suspended()) return;
+  log_info(std::string(was ? "game resumed (" : "game suspended (") + std::string(holder) + ")");
+  const auto hooks = suspend_changed_;
+  for (const auto& fn : hooks) fn(!was);
 }
 
 // --- scheduled calls -------------------------------------------------------------------------
