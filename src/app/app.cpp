@@ -2,6 +2,7 @@
 
 #include "engine/physics/physics.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -93,9 +94,10 @@ int App::start() {
     }
     // In a window the player gets the reason on screen instead of a game that cannot keep progress.
     print_error(prefs_->refusal());
-    content::register_message_scene(*engine_, kStoreRefusedScene,
-                                    "Your saved progress cannot be opened",
-                                    prefs_->refusal() + ". Move it away or pass another file with --prefs, then start again.");
+    std::string reason = prefs_->refusal();
+    if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+    content::register_message_scene(*engine_, kStoreRefusedScene, "Your saved progress cannot be opened",
+                                    reason + ". Move it away or pass another file with --prefs, then start again.");
     started_ = true;
     refused_ = true;
     engine_->load_scene_now(kStoreRefusedScene);
@@ -122,7 +124,7 @@ bool App::frame(float real_dt) {
   if (!started_) return false;
   if (refused_) {
     engine_->tick(real_dt);
-    return true;
+    return !options_.frames || static_cast<long>(engine_->time().frame_count) < *options_.frames;
   }
   if (script_->has_commands()) {
     if (!script_->step()) {

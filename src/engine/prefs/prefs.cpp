@@ -408,6 +408,25 @@ bool PrefStore::is_store_text(const std::string& text) {
   return parse_prefs(text, "", nullptr, why);
 }
 
+bool PrefStore::load_text(const std::string& text, std::string* why) {
+  std::vector<Entry> entries;
+  std::string reason;
+  values_.clear();
+  dirty_ = true;
+  if (!parse_prefs(text, "(text)", &entries, reason)) {
+    if (why) *why = reason;
+    return false;
+  }
+  for (auto& e : entries) {
+    Value v;
+    v.is_float = e.is_float;
+    v.i = e.i;
+    v.f = e.f;
+    values_.insert_or_assign(std::move(e.key), v);
+  }
+  return true;
+}
+
 bool PrefStore::open(const std::string& path) {
   if (dirty_ && !path_.empty() && path_ != path) save();
   values_.clear();

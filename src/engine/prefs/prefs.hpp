@@ -72,6 +72,9 @@ class PrefStore {
   // True when `text` is a whole preference file this version reads (the browser uses it to
   // judge a copy of the store).
   static bool is_store_text(const std::string& text);
+  // Replaces what is in memory with the keys of a preference file's text, touching no file (the
+  // fuzzer and tools). False, with the store left empty and `why` set, for text that is not one.
+  bool load_text(const std::string& text, std::string* why = nullptr);
 
   // Writes the store to its file now if anything changed since the last save. True when the file
   // holds every value afterwards; false on a write error (logged; the store stays dirty) or when
