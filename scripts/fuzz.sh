@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all=(prefs_file store_copy script missions garage track cars settings)
-runs=3000
+runs=20000
 seconds=""
 names=()
 while [[ $# -gt 0 ]]; do

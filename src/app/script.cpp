@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "engine/data/table.hpp"
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -163,10 +166,10 @@ ScriptParse parse_script(const std::string& text) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const auto first = line.find_first_not_of(" \t");
     if (first == std::string::npos) continue;  // blank lines are allowed
-    // Never throws: a number beyond the double range ("1e400") is as malformed as a missing brace.
+    // Parsed without exceptions: the browser build cannot catch them.
     const json j = json::parse(line, nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) {
-      out.error = "line " + std::to_string(number) + ": not valid JSON (or a number beyond the range of a double)";
+      out.error = "line " + std::to_string(number) + ": not valid JSON (" + data::json_syntax_error(line) + ")";
       out.commands.clear();
       return out;
     }

@@ -136,7 +136,7 @@ LocalAdRuntime& install_local_ads(Engine& e, const LocalAdSettings& settings) {
   o.set_persistent(true);
   o.runs_while_suspended = true;
   // A suspended game is silent until it resumes.
-  e.on_suspend_changed([](bool on) { Audio::set_paused(on); });
+  e.on_suspend_changed([&e](bool on) { Audio::of(e).set_paused(on); });
   auto& r = o.add<LocalAdRuntime>(settings);
   // Offered at once, so components created in the same scene build find the networks.
   e.provide<PrimaryAdNetwork>(&r.ads());

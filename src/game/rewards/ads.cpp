@@ -287,7 +287,7 @@ void spotadsdisplay1::unpaid() {
 namespace rewards {
 
 void reward_dispatch(plat::Engine& e) {
-  if (menu::get_int(e, progress::GamePlay) == 0) {
+  if (menu::pref_int(e, progress::GamePlay) == 0) {
     if (ControllerMenu* cm = ControllerMenu::cm.get())
       cm->watchedvideo();
     else

@@ -19,7 +19,7 @@ struct AdLevel : ::testing::Test {
   testing_rig::GameRig rig;
   rewards::GameSettings settings;
   plat::NullAudioBackend sound;
-  plat::ScopedAudioBackend scoped{&sound};
+  plat::ScopedAudioBackend scoped{rig.engine, &sound};
 
   void SetUp() override {
     settings.local.load_latency = 0.1f;
@@ -115,6 +115,8 @@ TEST_F(AdLevel, GameTimeAndSoundStandStillWhileAnAdCoversTheLevelAndOnlyWhenTheP
   for (const bool pause_option : {true, false}) {
     SCOPED_TRACE(pause_option ? "pause in background on" : "off");
     testing_rig::GameRig r;
+    plat::NullAudioBackend heard;
+    plat::ScopedAudioBackend scoped_r(r.engine, &heard);
     r.engine.provide<rewards::GameSettings>(&settings);
     rewards::ensure_ad_objects(r.engine);
     r.career(0);
@@ -128,8 +130,8 @@ TEST_F(AdLevel, GameTimeAndSoundStandStillWhileAnAdCoversTheLevelAndOnlyWhenTheP
     ASSERT_TRUE(local.showing().has_value());
     const double game_time = r.engine.time().time;
     const float sec = clk.Sec_, milli = clk.Milli_;
-    EXPECT_EQ(plat::Audio::paused(), pause_option);
-    EXPECT_EQ(sound.paused(), pause_option);
+    EXPECT_EQ(plat::Audio::of(r.engine).paused(), pause_option);
+    EXPECT_EQ(heard.paused(), pause_option);
     r.seconds(2.0f);
     if (pause_option) {
       EXPECT_EQ(r.engine.time().time, game_time);
@@ -141,8 +143,8 @@ TEST_F(AdLevel, GameTimeAndSoundStandStillWhileAnAdCoversTheLevelAndOnlyWhenTheP
     }
     ASSERT_TRUE(r.until([&] { return local.showing() && local.showing()->finished(); }, 10));
     ASSERT_TRUE(r.tap("AdService/AdOverlay/Close"));
-    EXPECT_FALSE(plat::Audio::paused());
-    EXPECT_FALSE(sound.paused());
+    EXPECT_FALSE(plat::Audio::of(r.engine).paused());
+    EXPECT_FALSE(heard.paused());
     const float before = clk.Sec_ * 60 + clk.Milli_;
     r.seconds(1.0f);
     EXPECT_LT(clk.Sec_ * 60 + clk.Milli_, before) << "the clock runs again once the ad is gone";
