@@ -9,11 +9,11 @@
 #
 # Corpora grow in build/fuzz/corpus/<harness>/ and are kept between runs; an input that crashes
 # a harness lands in build/fuzz/findings/<harness>/ and the run fails. Harnesses: prefs_file
-# store_copy script missions garage track cars settings.
+# store_copy script missions garage track cars settings replay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(prefs_file store_copy script missions garage track cars settings)
+all=(prefs_file store_copy script missions garage track cars settings replay)
 runs=20000
 seconds=""
 names=()
@@ -39,7 +39,7 @@ seed() {
   local name="$1" dir="$2"
   mkdir -p "$dir"
   case "$name" in
-    prefs_file | store_copy) cp -n fuzz/seeds/"$name"/* "$dir"/ ;;
+    prefs_file | store_copy | replay) cp -n fuzz/seeds/"$name"/* "$dir"/ ;;
     script) cp -n tests/game/menu/scripts/*.jsonl "$dir"/ ;;
     missions | garage | cars | settings) cp -n data/"$name".json "$dir"/ ;;
     track) cp -n data/tracks/*.json "$dir"/ ;;

@@ -158,6 +158,8 @@ void Level_Manager::Stop_Count() {
   finalscore = p.points;
   Coins_SilverCoins = static_cast<float>(p.silver);
   show_lines(p, true);
+  run_paid = run_completed = true;
+  paid = p;
   add_pref(engine(), progress::TotalGold, p.gold);
   plat::log_info(p.bonus ? "BonusCame" : "BonusNotCame");
   add_pref(engine(), progress::TCoins, p.silver);
@@ -192,6 +194,9 @@ void Level_Manager::Next_() {
   finalscore = p.points;
   Coins_SilverCoins = static_cast<float>(p.silver);
   show_lines(p, false);
+  run_paid = true;
+  run_completed = false;
+  paid = p;
   add_pref(engine(), progress::TCoins, p.silver);
 }
 
