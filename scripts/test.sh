@@ -77,7 +77,9 @@ asan() {
   cmake --preset asan "${werror[@]}" >/dev/null
   cmake --build --preset asan -j "$jobs"
   step "asan: tests"
-  ctest --preset asan -j "$jobs"
+  # The drift feel cells and the bot's career are minutes of pure simulation: the native stage
+  # runs them; under the sanitizers they would add many minutes and find nothing the rest misses.
+  ctest --preset asan -j "$jobs" -E "DriftFeelOf|BotCareerIn"
 }
 
 fuzz() {

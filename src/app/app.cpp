@@ -12,6 +12,7 @@
 #include "content/data/game_data.hpp"
 #include "content/scenes/desktop_controls.hpp"
 #include "content/scenes/scenes.hpp"
+#include "game/driving/telemetry.hpp"
 #include "game/rewards/ads.hpp"
 #include "app/automation.hpp"
 #include "app/windowed.hpp"
@@ -38,6 +39,7 @@ void print_error(const std::string& msg) { std::fprintf(stderr, "slipangle: %s\n
 
 App::App(AppOptions options) : options_(std::move(options)) {}
 App::~App() {
+  if (engine_) engine_->provide<driving::DriveTelemetry>(nullptr);
   // The physics world and the widget router refer to the engine: they go first. The world lets
   // go of its colliders, so the engine's teardown no longer reaches into it.
   physics_.reset();
@@ -84,6 +86,15 @@ int App::start() {
     to_play = std::move(decoded.recording);
   }
 
+  if (!options_.telemetry_path.empty()) {
+    telemetry_ = std::make_unique<driving::TelemetryCsv>();
+    std::string error;
+    if (!telemetry_->open(options_.telemetry_path, error)) {
+      print_error(error);
+      return 2;
+    }
+  }
+
   // The game's sounds as recipes: each is made the first time something plays or asks for it.
   content::synth::provide_sound_set();
   engine_ = std::make_unique<Engine>();
@@ -100,6 +111,7 @@ int App::start() {
   if (options_.headless) opener_ = std::make_unique<RecordingAddressOpener>();
   else opener_ = std::make_unique<SystemAddressOpener>();
   engine_->provide<AddressOpener>(opener_.get());
+  if (telemetry_) engine_->provide<driving::DriveTelemetry>(telemetry_.get());
   engine_->time().fixed_delta_time = static_cast<float>(1.0 / options_.fixed_step_hz);
 
   // Every content table is read and checked before the first scene: a bad one stops the start
@@ -233,6 +245,7 @@ int App::finish() {
     print_error("the preferences could not be saved to " + prefs_->path() + ": " + prefs_->save_error());
     if (exit_code_ == 0) exit_code_ = 1;
   }
+  if (telemetry_) telemetry_->close();
   if (options_.dump_prefs) std::cout << prefs_->to_json_line() << std::endl;
   return exit_code_;
 }

@@ -29,6 +29,11 @@ namespace ui { class UiSystem; }
 namespace replay { class Director; }
 namespace plat {
 class AddressOpener;
+}  // namespace plat
+namespace driving {
+class TelemetryCsv;
+}  // namespace driving
+namespace plat {
 struct Screen;
 
 class App {
@@ -66,6 +71,7 @@ class App {
   bool write_recording(const std::vector<uint8_t>& bytes);
   // Declared after the engine so it goes first: the world must not outlive the engine.
   std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<driving::TelemetryCsv> telemetry_;
   int exit_code_ = 0;
   bool started_ = false;
   bool refused_ = false;  // the store path was refused: a window shows why, nothing else runs

@@ -49,6 +49,7 @@ std::string usage_text() {
          "  --replay FILE         play a recording (exit 2 when it cannot be played, 1 when it\n"
          "                        comes out otherwise than recorded)\n"
          "  --fixed-step HZ       physics steps per second (default 60)\n"
+         "  --telemetry FILE      write the car in play's physics steps as CSV (plot: scripts/plot_telemetry.py)\n"
          "  --screenshot FILE     write a PNG of the last frame (with --frames)\n"
          "  --log-level LEVEL     print log lines from LEVEL up: debug, info, warning (default), error\n"
          "  --help                this text\n"
@@ -117,6 +118,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
       o.screenshot_path = v;
+    } else if (a == "--telemetry") {
+      if (!value(v) || v.empty()) return fail("--telemetry needs a file name");
+      o.telemetry_path = v;
     } else if (a == "--record") {
       if (!value(v) || v.empty()) return fail("--record needs a file name");
       o.record_path = v;

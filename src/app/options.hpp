@@ -28,6 +28,7 @@ struct AppOptions {
   std::optional<long> frames;          // frames to run, then save and exit
   std::string script_path;
   std::string screenshot_path;         // PNG of the last frame (windowed builds)
+  std::string telemetry_path;          // CSV of the car in play, a row per physics step
   std::string record_path;             // the recording of the level run, written when it ends
   std::string replay_path;             // a recording to play instead of the start-up chain
   double fixed_step_hz = 60.0;

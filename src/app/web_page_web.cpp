@@ -12,6 +12,7 @@
 #include "app/web_page.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/input/haptics.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/automation.hpp"
@@ -92,6 +93,8 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
     frames: function() { return Module.slipangleFrames || 0; },
     hidden: function() { return !!Module.slipanglePageHidden; },
     storeSyncs: function() { return Module.slipangleStoreSyncs || 0; },
+    // How many buzzes the game asked the phone for (a drift banked or lost).
+    vibrations: function() { return Module.slipangleVibrations || 0; },
     // The "#run=" payload of the last finished run, the replay's state and the last notice shown.
     sharePayload: function() { return Module.ccall('slipangle_test_share_payload', 'string', [], []); },
     replay: function() { return JSON.parse(Module.ccall('slipangle_test_replay', 'string', [], [])); },
@@ -225,8 +228,23 @@ void recover_store(const std::string& store_path) {
   else log_error("store: could not write " + store_path + " from the page's copy");
 }
 
+// Phones that can vibrate do, through the page; the rest (and desktop browsers) ignore it.
+class PageHaptics final : public Haptics {
+ public:
+  void vibrate(int ms) override {
+    EM_ASM(
+        {
+          Module.slipangleVibrations = (Module.slipangleVibrations || 0) + 1;
+          if (navigator.vibrate) navigator.vibrate($0);
+        },
+        ms);
+  }
+};
+
 void attach_page(App& app, const std::string& store_path) {
   g_page.app = &app;
+  static PageHaptics haptics;
+  app.engine().provide<Haptics>(&haptics);
   // Writes reach IndexedDB within a second (the store's own default suits a desktop disk).
   app.prefs().set_flush_interval(0.5);
   slipangle_page_install(store_path.c_str());

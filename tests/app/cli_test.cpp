@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -66,6 +65,8 @@ TEST_F(Cli, RefusesBadInputWithExitCodeTwoAndWritesNothing) {
       "--script " + bad_script,
       "--set TCoins=lots",
       "--seconds",
+      "--telemetry",
+      "--telemetry " + (dir / "no-such-folder" / "run.csv").string(),
       "--log-level loud",
       "--script " + huge.string(),
   };
@@ -184,6 +185,28 @@ TEST_F(Cli, ScriptFailureAtRunTimeNamesTheLine) {
   const std::string s = script("{\"wait_frames\": 2}\n{\"tap\": \"Canvas/Nowhere\"}\n");
   const Result r = run("--headless --prefs " + prefs() + " --scene MainMenu --script " + s);
   EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(Cli, TelemetryWritesARowPerPhysicsStepOfTheCarInPlay) {
+  const std::string csv = (dir / "run.csv").string();
+  const Result r = run("--headless --bot --prefs " + prefs() +
+                       " --set DriftCheck=0 --set freestyle=1 --set SelLevel=0 --scene India --seconds 8 --telemetry " + csv);
+  ASSERT_EQ(r.code, 0);
+  std::ifstream in(csv);
+  std::string header, line;
+  ASSERT_TRUE(std::getline(in, header));
+  EXPECT_EQ(header.rfind("step,speed,slip_deg,yaw_rate,steer,pedal,handbrake,scoring,", 0), 0u) << header;
+  const auto columns = std::count(header.begin(), header.end(), ',');
+  int rows = 0, driving = 0;
+  while (std::getline(in, line)) {
+    ++rows;
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), columns) << line;
+    const auto c1 = line.find(','), c2 = line.find(',', c1 + 1);
+    if (std::stof(line.substr(c1 + 1, c2 - c1 - 1)) > 25) ++driving;  // the speedometer reading
+  }
+  EXPECT_GT(rows, 60 * 4) << "a row per step while the car is the player's";
+  EXPECT_LE(rows, 60 * 8);
+  EXPECT_GT(driving, 0) << "the bot got going";
 }
 
 // A copy of the shipped tables with one record spoiled: the game must refuse to start on it, say

@@ -249,6 +249,7 @@ test('two fingers on the accelerator and a steering button until a drift score s
   // Up to speed on the straight first: full lock from a standstill only turns the car into a wall.
   const speed = await until(page, async (p) => Number((await read(p, 'HUD/Driving/Clock/Speed')).text) >= 40, 15_000, 100);
   assert.ok(speed, `the car does not get going: ${JSON.stringify(await read(page, 'HUD/Driving/Clock/Speed'))}`);
+  const buzzes = await page.evaluate(() => window.slipangleTest.vibrations());
   await hand.press(2, 'HUD/Driving/SteerLeft');
   // Frame time in a level: what software rendering on this machine gives.
   const f0 = await page.evaluate(() => [window.slipangleTest.frames(), performance.now()]);
@@ -266,6 +267,9 @@ test('two fingers on the accelerator and a steering button until a drift score s
   await shot(page, 'drift');
   await hand.liftAll();
   assert.ok(score, `no drift score showed: ${JSON.stringify(await read(page, 'HUD/Driving/DriftPanel/Score'))}`);
+  // Both fingers off, the drift is banked (or it was lost to a wall): either way the phone buzzed.
+  assert.ok(await until(page, async (p) => (await p.evaluate(() => window.slipangleTest.vibrations())) > buzzes, 5_000),
+    'no buzz when the drift ended');
   assert.deepEqual(watch.problems, [], watch.report());
 });
 

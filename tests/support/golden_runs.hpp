@@ -12,8 +12,8 @@
 
 namespace golden {
 
-inline constexpr uint64_t kVehicleScenario = 0xa1d3f64a4b9796c3ull;
-inline constexpr uint64_t kBotLevel = 0x62863362c3f3019cull;
+inline constexpr uint64_t kVehicleScenario = 0x1db5fd8fd3df077full;
+inline constexpr uint64_t kBotLevel = 0xfae9294442b46083ull;
 // The career level the bot drives: India, one lap in two minutes.
 inline constexpr int kBotLevelIndex = 0;
 

@@ -97,49 +97,80 @@ void DrivingBot::fixed_update() {
     return;
   }
 
-  // Aim point: ahead on the course, toward the inside of a corner.
-  const float look = std::clamp(7.0f + 0.55f * std::fabs(speed), 9.0f, 24.0f);
-  const float sa = s_ + look;
-  const float k = path_->curvature(sa);
-  float lateral = 0;
-  const float inside = width_ * 0.5f - apex_margin;
-  if (std::fabs(k) > 0.008f) lateral = std::clamp(k / 0.03f, -1.0f, 1.0f) * inside;  // + right
-  const plat::Vec3 aim = path_->position(sa) + path_->right(sa) * lateral;
-  plat::Vec3 to = aim - pos;
-  to.y = 0;
+  // Where the car is going: its velocity, or its nose when slow.
   plat::Vec3 fwd = car->forward();
   fwd.y = 0;
-  const float angle = plat::atan2(cross(fwd, to).y, dot(fwd, to)) * plat::kRad2Deg;  // + target to the right
-
-  // Where the nose will point a moment from now: steering against the yaw already under way
-  // keeps a sliding car from spinning.
-  auto* vehicle = car->get<plat::Vehicle>();
+  plat::Vec3 dir = fwd;
   auto* body = driving::body_of(car);
-  const float yaw_rate = body ? body->angular_velocity.y * plat::kRad2Deg : 0.0f;  // + turning right
-  const float slip = vehicle ? vehicle->body_slip_angle() : 0.0f;  // + travelling right of the nose
-  const float error = angle - 0.3f * yaw_rate;
+  if (body && std::fabs(speed) > 3.0f) dir = body->velocity;
+  dir.y = 0;
+  const float look = std::clamp(8.0f + 0.5f * std::fabs(speed), 12.0f, 28.0f);
+  const float sa = s_ + look;
+  // Toward the inside of a corner, so a corner of the car brushes the kerb (edge drifts).
+  const float ka = path_->curvature(sa);
+  float lateral = 0;
+  const float inside = width_ * 0.5f - apex_margin;
+  if (std::fabs(ka) > 0.008f) lateral = std::clamp(ka / 0.03f, -1.0f, 1.0f) * inside * 0.6f;  // + right
+  plat::Vec3 to = path_->position(sa) + path_->right(sa) * lateral - pos;
+  to.y = 0;
+  const float aim = plat::atan2(cross(dir, to).y, dot(dir, to)) * plat::kRad2Deg;  // + aim to the right
 
-  // Going the wrong way round (after a spin): turn hard toward the course direction.
+  // Through a corner the steering is held at full lock on the corner's side, with the accelerator
+  // down, and the car's own helps hold the drift; it is let go once the car heads down the road.
+  // On a straight a press now and then keeps the car on the road (and a drift open).
+  const float lead = std::clamp(0.4f * std::fabs(speed), 4.0f, 14.0f);
+  float k = 0;
+  for (float d = 0; d <= 12.0f; d += 2.0f) k += path_->curvature(s_ + lead + d) / 7.0f;
   const float along = dot(fwd.normalized(), path_->tangent(s_));
-  const float dead_band = std::fabs(k) > 0.008f ? 2.0f : 4.0f;
+  drift_time_ = input->added ? drift_time_ + dt : 0.0f;
   int steer = steer_;
-  if (along < -0.2f)
+  if (along < -0.2f) {
+    // Going the wrong way round (after a spin): turn hard toward the course direction.
     steer = cross(fwd, path_->tangent(s_)).y > 0 ? 1 : -1;
-  else if (std::fabs(slip) > 28.0f)
-    steer = slip > 0 ? 1 : -1;  // catch the slide
-  else if (error > dead_band)
-    steer = 1;
-  else if (error < -dead_band)
-    steer = -1;
-  else if (std::fabs(error) < dead_band * 0.5f)
-    steer = 0;
+  } else if (steer_ == 0 || nudging_) {
+    // The wheel stays off full lock long enough to bank the drift (0.7 s of straight steering
+    // on the accelerator) unless the road demands otherwise; small corrections are short taps
+    // that never reach half lock, so they steer on grip and start no drift.
+    centred_ += dt;
+    const bool banked = centred_ > 0.8f;
+    nudging_ = false;
+    flick_ = 0;
+    if (std::fabs(k) > kCorner && aim * k > 0 && (banked || std::fabs(aim) > kUrgent)) {
+      steer = k > 0 ? 1 : -1;
+    } else if (input->added && drift_time_ < kLinkSeconds && centred_ > 0.45f) {
+      // Linking: a flick toward the road before the drift would bank keeps it going.
+      steer = aim > 0 ? 1 : -1;
+      flick_ = kFlickSeconds;
+    } else if (std::fabs(aim) > kUrgent) {
+      steer = aim > 0 ? 1 : -1;
+    } else if (std::fabs(aim) > kNudge) {
+      nudging_ = true;
+      if (nudge_ <= 0) nudge_ = 6;
+      steer = nudge_ > 4 ? (aim > 0 ? 1 : -1) : 0;  // two steps pressed, four let go
+      --nudge_;
+    } else {
+      steer = 0;
+      nudge_ = 0;
+    }
+    if (steer != 0 && !nudging_) centred_ = 0;
+  } else {
+    const bool corner_left = std::fabs(k) < kCorner * 0.5f || k * static_cast<float>(steer_) < 0;
+    const float towards = aim * static_cast<float>(steer_);
+    // The path turned further than the road does (a slow car circling): let go.
+    const plat::Vec3 t = path_->tangent(s_);
+    const float turned = plat::atan2(cross(t, dir).y, dot(t, dir)) * plat::kRad2Deg * static_cast<float>(steer_);
+    if ((corner_left && towards < kRelease) || towards < -kOvershoot || turned > kOverturn) steer = 0;
+    if (flick_ > 0) {
+      flick_ -= dt;
+      if (flick_ <= 0) steer = 0;
+    }
+    centred_ = 0;
+  }
   press_steer(steer);
 
   const float v_target = target_speed(s_, std::fabs(speed));
-  if (speed > v_target + 1.5f)
-    press_pedal(-1);
-  else if (std::fabs(slip) > 40.0f && speed > 4.0f)
-    press_pedal(0);  // too sideways: let the rear find grip
+  if (speed > v_target + 1.5f && steer == 0)
+    press_pedal(-1);  // brakes only with the wheel straight, before the corner
   else
     press_pedal(1);
   press_handbrake(false);

@@ -2,11 +2,12 @@
 // handlers (myscript's, the buttons a player presses) and nothing else.
 //
 // Design note
-// - Line: a point a speed-dependent distance ahead on the course, moved toward the inside of
-//   corners so the car brushes the inside kerb (edge drifts) and steers at half lock or more
-//   through the corner with the accelerator held (drifts).
-// - Steering is the player's: left, right or nothing. The bot steers toward the aim point with a
-//   small dead band; the control state's ramp does the rest.
+// - Corners are drifted the way a thumb drifts them: the steering held at full lock on the
+//   corner's side with the accelerator down from just before the corner until the car heads down
+//   the road again; the car's drift helps hold the angle. The aim point (a speed-dependent
+//   distance ahead, toward the inside of corners so a corner of the car brushes the kerb for edge
+//   drifts) decides when to let go, and on straights a press now and then keeps the car on the road.
+// - Steering is the player's: left, right or nothing; the control state's ramp does the rest.
 // - Speed: the corner ahead sets a target speed (what the tyres can hold at that radius); above
 //   it the bot brakes, below it accelerates.
 // - Stuck against something for a while, it backs off with the wheel turned and tries again.
@@ -28,9 +29,9 @@ class CourseInfo : public plat::Component {
 
 class DrivingBot : public plat::Component {
  public:
-  float lateral_grip = 7.0f;  // m/s², what the bot asks of the tyres in a corner
+  float lateral_grip = 9.0f;  // m/s², what the bot asks of the tyres in a corner
   float top_speed = 30.0f;    // m/s on the straights
-  float apex_margin = 1.1f;   // m between the car's centre line and the road edge at the apex
+  float apex_margin = 2.0f;   // m between the car's centre line and the road edge at the apex
 
   void start() override;
   void fixed_update() override;
@@ -45,6 +46,8 @@ class DrivingBot : public plat::Component {
   void press_pedal(int dir);
   void press_handbrake(bool on);
   float target_speed(float s, float speed) const;
+  static constexpr float kCorner = 0.006f;  // corners tighter than about 170 m are drifted (1/m)
+  static constexpr float kNudge = 3.0f, kUrgent = 45.0f, kRelease = 3.0f, kOvershoot = 12.0f, kOverturn = 35.0f;  // (deg)
 
   std::shared_ptr<const TrackPath> path_;
   plat::ObjRef car_;
@@ -53,6 +56,12 @@ class DrivingBot : public plat::Component {
   int steer_ = 0, pedal_ = 0;
   bool handbrake_ = false;
   float stuck_ = 0, backing_ = 0;
+  float centred_ = 10;  // s the steering has been off full lock
+  bool nudging_ = false; // small corrections by short taps
+  int nudge_ = 0;        // steps left of the current tap cycle
+  float drift_time_ = 0; // s the drift in progress has been open
+  float flick_ = 0;      // s left of a linking flick
+  static constexpr float kLinkSeconds = 12.0f, kFlickSeconds = 0.3f;
 };
 
 // While the bot drives, an ad that covers the level and has played to the end is closed after a

@@ -54,4 +54,46 @@ ResolutionSetting& build_resolution_setting(plat::Engine& e, plat::Object& paren
   return setting;
 }
 
+void ChoiceSetting::choose(int index) {
+  auto* prefs = engine().service<plat::PrefStore>();
+  if (!prefs || index < 0 || index >= static_cast<int>(choices.size())) return;
+  prefs->set_int(key, choices[static_cast<std::size_t>(index)].value);
+}
+
+void ChoiceSetting::update() {
+  auto* prefs = engine().service<plat::PrefStore>();
+  const int32_t v = prefs ? prefs->get_int(key) : 0;
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    if (choices[i].value == v) lit = i;
+  for (std::size_t i = 0; i < buttons.size() && i < choices.size(); ++i) {
+    plat::Object* b = buttons[i].get();
+    if (!b) continue;
+    if (auto* img = b->get<ui::Image>()) img->color = i == lit ? kPrimary : kButton;
+    if (!b->children().empty())
+      if (auto* caption = b->children()[0]->get<ui::Label>())
+        caption->color = i == lit ? plat::Color::hex(0x101820) : plat::Color::white();
+  }
+}
+
+ChoiceSetting& build_choice_setting(plat::Engine& e, plat::Object& parent, const ui::RectDef& r, const std::string& name,
+                                    const std::string& caption, const std::string& key,
+                                    std::vector<ChoiceSetting::Choice> choices) {
+  plat::Object& row = node(e, parent, name, r);
+  label(e, row, "Label", at(ui::anchor::top_left, {0, 0}, {600, 60}), caption, 40, false, ui::Align::left);
+  auto& setting = row.add<ChoiceSetting>();
+  setting.key = key;
+  setting.choices = std::move(choices);
+  for (std::size_t i = 0; i < setting.choices.size(); ++i) {
+    const auto& c = setting.choices[i];
+    plat::Object& b = button(e, row, c.name, at(ui::anchor::bottom_left, {static_cast<float>(i) * 270.0f, 0}, {240, 120},
+                                                ui::anchor::bottom_left),
+                             c.caption, kButton, 40);
+    setting.op("Choose" + c.name, [&setting, i] { setting.choose(static_cast<int>(i)); });
+    on_click(b, setting, "Choose" + c.name);
+    setting.buttons.push_back(&b);
+  }
+  return setting;
+}
+
 }  // namespace content

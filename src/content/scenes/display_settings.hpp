@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/core/core.hpp"
 #include "engine/ui/ui.hpp"
@@ -43,5 +46,26 @@ class ResolutionSetting : public plat::Component {
 
 // Builds the caption and the three buttons inside `parent` at `r` (the row's rectangle).
 ResolutionSetting& build_resolution_setting(plat::Engine& e, plat::Object& parent, const plat::ui::RectDef& r);
+
+// A row of buttons that store one integer key (the driving settings: counter-steer help,
+// vibration). The button of the stored value is lit; a stored value that matches none lights the
+// first, which is what the game then uses.
+class ChoiceSetting : public plat::Component {
+ public:
+  struct Choice {
+    std::string name;     // object name and operation "Choose<name>"
+    std::string caption;
+    int32_t value;
+  };
+  std::string key;
+  std::vector<Choice> choices;
+  std::vector<plat::ObjRef> buttons;
+  void choose(int index);
+  void update() override;
+};
+
+ChoiceSetting& build_choice_setting(plat::Engine& e, plat::Object& parent, const plat::ui::RectDef& r,
+                                    const std::string& name, const std::string& caption, const std::string& key,
+                                    std::vector<ChoiceSetting::Choice> choices);
 
 }  // namespace content

@@ -431,8 +431,14 @@ void build_settings(Menu& m) {
   s.set_active(false);
   m.cm.Settingsscreen = &s;
   panel(e, s, "Dim", fill(), Color(0, 0, 0, 0.5f), 0);
-  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {900, 760}));
+  Object& p = panel(e, s, "Panel", at(ui::anchor::center, {0, 0}, {1760, 760}));
   label(e, p, "Title", at(ui::anchor::top, {0, -40}, {800, 90}), "SETTINGS", 60, true);
+  // Driving settings, in the right column.
+  build_choice_setting(e, p, at(ui::anchor::top_left, {940, -170}, {780, 180}, ui::anchor::top_left), "CounterSteer",
+                       "Counter-steer help", std::string(progress::CounterSteerHelp),
+                       {{"Off", "OFF", 2}, {"Normal", "NORMAL", 0}, {"Strong", "STRONG", 1}});
+  build_choice_setting(e, p, at(ui::anchor::top_left, {940, -350}, {780, 200}, ui::anchor::top_left), "Vibration",
+                       "Vibration", std::string(progress::VibrationOff), {{"On", "ON", 0}, {"Off", "OFF", 1}});
   label(e, p, "VolumeLabel", at(ui::anchor::top_left, {60, -170}, {300, 60}), "Volume", 40, false, ui::Align::left);
   Object& vol = panel(e, p, "Volume", at(ui::anchor::top_left, {60, -250}, {780, 60}), Color(1, 1, 1, 0.15f), 30);
   Object& fillbar = panel(e, vol, "Fill", fill(), kPrimary, 30);

@@ -144,8 +144,28 @@ void read_drivetrain(Reader& r, DrivetrainSettings& d) {
 void read_assists(Reader& r, AssistSettings& a) {
   r.number("traction_slip", a.traction_slip, 0.0f, 5.0f);
   r.number("traction_steer", a.traction_steer, 0.0f, 1.0f);
-  r.number("traction_slide", a.traction_slide, 0.0f, 90.0f);
-  r.number("slide_damping", a.slide_damping, 0.0f, 50.0f);
+}
+
+void read_drift(Reader& r, DriftSettings& d) {
+  r.number("min_speed", d.min_speed, 0.5f, 30.0f);
+  r.number("target_angle", d.target_angle, 5.0f, 60.0f);
+  r.number("target_angle_fast", d.target_angle_fast, 5.0f, 60.0f);
+  r.number("fast_speed", d.fast_speed, 1.0f, 150.0f);
+  r.number("entry_grip", d.entry_grip, 0.05f, 2.0f);
+  r.number("min_grip", d.min_grip, 0.05f, 2.0f);
+  r.number("max_grip", d.max_grip, 0.5f, 3.0f);
+  r.number("hold_gain", d.hold_gain, 0.0f, 1.0f);
+  r.number("hold_integral", d.hold_integral, 0.0f, 1.0f);
+  r.number("hold_lead", d.hold_lead, 0.0f, 2.0f);
+  r.number("recovery_grip", d.recovery_grip, 0.5f, 3.0f);
+  r.number("kick_torque", d.kick_torque, 0.0f, 5.0f);
+  r.number("kick_time", d.kick_time, 0.0f, 2.0f);
+  r.number("countersteer", d.countersteer, 0.0f, 1.0f);
+  r.number("front_slip", d.front_slip, 0.0f, 45.0f);
+  r.number("front_slip_span", d.front_slip_span, 1.0f, 90.0f);
+  r.number("lift_span", d.lift_span, 1.0f, 90.0f);
+  r.number("recovery_steer", d.recovery_steer, 0.0f, 2.0f);
+  r.number("lock", d.lock, 1.0f, 70.0f);
 }
 
 void read_brakes(Reader& r, BrakeSettings& b) {
@@ -211,6 +231,7 @@ void check_whole(CarSettings& c, const data::Node& car) {
     return;
   }
   if (c.top_speed_min_kmh > c.top_speed_max_kmh) car.fail_at("top_speed_kmh", "the low end must come first");
+  if (c.drift.min_grip > c.drift.max_grip) car.fail_at("drift.min_grip", "must not exceed drift.max_grip");
 }
 
 void read_car(const data::Node& j, CarSettings& c, bool is_car) {
@@ -226,6 +247,7 @@ void read_car(const data::Node& j, CarSettings& c, bool is_car) {
   r.object("gearbox", [&](Reader& s) { read_gearbox(s, c.gearbox); });
   r.object("drivetrain", [&](Reader& s) { read_drivetrain(s, c.drivetrain); });
   r.object("assists", [&](Reader& s) { read_assists(s, c.assists); });
+  r.object("drift", [&](Reader& s) { read_drift(s, c.drift); });
   r.object("brakes", [&](Reader& s) { read_brakes(s, c.brakes); });
   r.object("steering", [&](Reader& s) { read_steering(s, c.steering); });
   r.object("aero", [&](Reader& s) { read_aero(s, c.aero); });

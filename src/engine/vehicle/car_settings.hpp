@@ -85,18 +85,52 @@ struct DrivetrainSettings {
 };
 
 // Help a thumb on on/off buttons gets. Straight-line traction: while the steering is near the
-// centre and the car is not sliding, drive torque is eased off when the driven wheels spin beyond
-// traction_slip, so a flat-out launch pulls straight on any camber; with the steering at
-// traction_steer or more, or the car sliding, the wheels may spin freely and power starts drifts.
+// centre, drive torque is eased off when the driven wheels spin beyond traction_slip, so a
+// flat-out launch pulls straight on any camber and centring the steering in a slide lets the rear
+// find its grip again; with the steering at traction_steer or more the wheels may spin freely
+// and power starts drifts.
 struct AssistSettings {
   float traction_slip = 0.25f;     // slip ratio allowed going straight (1); 0 turns the help off
   float traction_steer = 0.35f;    // steering input from which the help stands back (1)
-  float traction_slide = 8.0f;     // body slip angle from which the help stands back (deg)
-  // Slide damper: while the car slides on the throttle, a yaw torque resists changes of the slide
-  // angle (the body turning relative to its direction of travel), never the angle itself, so a
-  // steady drift feels nothing and a thumb on on/off buttons has time to catch a swing. Scaled by
-  // the throttle: lifting lets the car straighten freely. Rate (1/s); 0 turns it off.
-  float slide_damping = 4.0f;
+};
+
+// How the car drifts: the helps inside the tyre and steering model that turn accelerator plus
+// half lock or more at speed into a slide that builds quickly, settles near a target angle and
+// lets go cleanly when the steering is centred. None of them turns the body itself.
+struct DriftSettings {
+  float min_speed = 2.0f;          // the helps fade in from here to twice it (m/s)
+  float target_angle = 30.0f;      // body slip a held drift settles at, slow (deg)
+  float target_angle_fast = 36.0f; // ... at fast_speed and above (deg)
+  float fast_speed = 35.0f;        // (m/s)
+  // Rear side grip while a drift is held, as a share of the tyre's own (1): it starts at
+  // entry_grip so the rear steps out, then an angle keeper trims it (proportional and integral
+  // terms on the slip angle against the target, looking hold_lead ahead) within min_grip..max_grip.
+  float entry_grip = 0.6f;
+  float min_grip = 0.1f;
+  float max_grip = 1.5f;
+  float hold_gain = 0.05f;         // grip per degree of slip past the target (1/deg)
+  float hold_integral = 0.03f;     // grip per degree-second past the target (1/(deg·s))
+  float hold_lead = 0.3f;          // the keeper acts on the slip this far ahead, at its present rate (s)
+  float recovery_grip = 1.15f;     // rear side grip while a slide straightens with the steering centred (1)
+  // Clutch kick: extra drive torque, as a share of the engine's, for kick_time after a drift
+  // starts, so a car short of power still spins its rear wheels up (1, s).
+  float kick_torque = 0.0f;
+  float kick_time = 0.4f;
+  // Counter-steer help, while a drift is held: the front wheels point front_slip degrees into the
+  // turn from where the front axle travels, less as the slide passes its target and against the
+  // turn front_slip_span degrees past it; `countersteer` is how much of the road-wheel angle the
+  // help sets rather than the player (at the normal help setting; the setting scales it). With the
+  // steering centred in a slide the help lines the front wheels up with the travel instead.
+  float countersteer = 0.85f;   // (1)
+  float front_slip = 10.0f;     // (deg)
+  float front_slip_span = 12.0f; // (deg)
+  // The angle keeper also eases the drive torque off as the slide passes its target: to nothing
+  // lift_span degrees past it (deg).
+  float lift_span = 40.0f;
+  // With the steering centred in a slide, the help turns the front wheels this much further than
+  // the travel, per degree of slip, so the nose swings back in one go (1).
+  float recovery_steer = 0.4f;
+  float lock = 24.0f;              // least steering lock while drifting or sliding, whatever the speed (deg)
 };
 
 struct BrakeSettings {
@@ -144,6 +178,7 @@ struct CarSettings {
   GearboxSettings gearbox{};
   DrivetrainSettings drivetrain{};
   AssistSettings assists{};
+  DriftSettings drift{};
   BrakeSettings brakes{};
   SteeringSettings steering{};
   AeroSettings aero{};

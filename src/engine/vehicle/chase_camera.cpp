@@ -45,7 +45,15 @@ void ChaseCamera::place(float dt, bool snap_now) {
   const Vec3 tp = t->position();
   Vec3 f = t->forward();
   f.y = 0;
-  const float target_yaw = f.length() > 1e-3f ? yaw_of(f) : heading_;
+  float target_yaw = f.length() > 1e-3f ? yaw_of(f) : heading_;
+  travel_angle_ = 0;
+  if (!snap_now && travel_.length_sq() > 0.25f && f.length() > 1e-3f) {
+    // Partly toward the travel while the target slides; never for a car rolling backwards.
+    const float slide = delta_angle(target_yaw, yaw_of(travel_));
+    travel_angle_ = slide;
+    if (std::fabs(slide) < 100.0f)
+      target_yaw += slide * travel_swing * clamp01((std::fabs(slide) - swing_from) / 20.0f);
+  }
 
   if (snap_now || !placed_) {
     heading_ = target_yaw;
@@ -71,8 +79,12 @@ void ChaseCamera::late_update() {
     Vec3 d = tp - last_target_pos_;
     d.y = 0;
     target_speed_ = d.length() / dt;
+    // The direction of travel, once the target really moves (frame to frame it is noisy).
+    if (target_speed_ > 3.0f) travel_ = lerp(travel_, d / d.length(), 1.0f - plat::exp(-10.0f * dt));
+    else travel_ = lerp(travel_, Vec3{}, 1.0f - plat::exp(-10.0f * dt));
   } else if (!have_last_) {
     target_speed_ = 0;
+    travel_ = {};
   }
   last_target_pos_ = tp;
   have_last_ = true;

@@ -7,6 +7,9 @@
 // - Smooth follow: the rig eases toward a point `distance` behind and `height` above the target
 //   along the target's heading, with exponential damping (the same feel at any frame rate), and
 //   looks at a point `look_height` above the target.
+// - In a slide the followed heading swings part of the way (`travel_swing` of the slide angle,
+//   fading in from `swing_from` degrees) toward where the target travels, so the camera sits
+//   outside the slide and the player sees the car's flank.
 // - The game's adaptations: the field of view blends toward 75 degrees while the target moves
 //   faster than 1 m/s and back to 56 when it stops; while the game says so (ChaseCameraHost), the
 //   camera rolls toward the steering side and drops a little.
@@ -40,6 +43,8 @@ class ChaseCamera : public Component {
   float look_height = 0.9f;       // aim point above the target (m)
   float follow_damping = 6.0f;    // position catch-up rate (1/s)
   float heading_damping = 3.5f;   // heading catch-up rate (1/s)
+  float travel_swing = 0.45f;     // share of the slide angle the camera swings toward the travel (1)
+  float swing_from = 4.0f;        // slide angle from which the swing fades in, over the next 20 (deg)
   float slow_fov = 56.0f;         // (deg)
   float fast_fov = 75.0f;         // (deg)
 
@@ -50,6 +55,8 @@ class ChaseCamera : public Component {
   void set_target(Object* o);
   // Horizontal speed of the target as last measured from its motion (m/s).
   float target_speed() const { return target_speed_; }
+  // Angle from the target's heading to its direction of travel as last measured, + right (deg).
+  float travel_angle() const { return travel_angle_; }
   float field_of_view() const { return fov_; }
   // The Camera driven: a child's, else the rig's own; null when there is none.
   Camera* camera() const;
@@ -67,6 +74,8 @@ class ChaseCamera : public Component {
   Vec3 last_target_pos_{};
   bool have_last_ = false;
   float target_speed_ = 0;
+  Vec3 travel_{};             // horizontal direction of travel, smoothed (unit or zero)
+  float travel_angle_ = 0;
   Vec3 rig_pos_{};
   bool placed_ = false;
 };

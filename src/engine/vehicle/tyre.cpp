@@ -47,7 +47,7 @@ float TyreModel::load_factor(float load_n) const {
   return std::clamp(f, 0.6f, 1.25f);
 }
 
-TyreModel::Force TyreModel::force(float load_n, float slip_ratio, float slip_angle_rad) const {
+TyreModel::Force TyreModel::force(float load_n, float slip_ratio, float slip_angle_rad, float lateral_grip) const {
   Force out;
   if (!(load_n > 0)) return out;
   const float sx = slip_ratio / longitudinal.peak_slip;
@@ -57,7 +57,7 @@ TyreModel::Force TyreModel::force(float load_n, float slip_ratio, float slip_ang
   if (r < 1e-7f) return out;
   const float lf = load_factor(load_n) * load_n;
   out.longitudinal = longitudinal.peak_mu * lf * longitudinal.shape(r) * (sx / r);
-  out.lateral = -lateral.peak_mu * lf * lateral.shape(r) * (sy / r);
+  out.lateral = -lateral.peak_mu * lateral_grip * lf * lateral.shape(r) * (sy / r);
   return out;
 }
 

@@ -51,7 +51,8 @@ struct TyreModel {
   };
   // slip_ratio: (wheel surface speed - ground speed) / ground speed, + when the wheel spins faster.
   // slip_angle: radians, + when the contact patch moves to the wheel's right.
-  Force force(float load_n, float slip_ratio, float slip_angle_rad) const;
+  // lateral_grip scales the side friction (the drift helps trim the rear's), 1 for the tyre as is.
+  Force force(float load_n, float slip_ratio, float slip_angle_rad, float lateral_grip = 1.0f) const;
 
   // Force per unit of slip ratio / slip angle at zero slip, at a load (N per 1, N per radian).
   float longitudinal_stiffness(float load_n) const;

@@ -93,17 +93,98 @@ void VehicleModel::reset_state() {
   engine_rpm_ = settings.engine.idle_rpm;
   clutch_locked_ = false;
   traction_ = 1;
-  travel_known_ = false;
+  drift_active_ = false;
+  hold_grip_ = rear_grip_ = 1;
+  kick_left_ = angle_rate_ = help_angle_ = slip_rate_ = prev_slip_ = 0;
 }
 
-void VehicleModel::update_steering(float dt, float forward_speed, float lateral_speed) {
+void VehicleModel::update_drift(float dt, float ground_speed) {
+  const DriftSettings& d = settings.drift;
+  const float input = std::clamp(steering, -1.0f, 1.0f);
+  const float help = std::clamp(countersteer_help, 0.0f, 1.5f);
+  help_fade_ = clamp01((ground_speed - d.min_speed) / std::max(0.1f, d.min_speed));
+  slip_rate_ += ((body_slip_ - prev_slip_) / dt - slip_rate_) * clamp01(dt * 20.0f);
+  prev_slip_ = body_slip_;
+  const bool intent = std::fabs(input) >= 0.5f && throttle > 0.3f && gearbox_.gear() >= 0 && help_fade_ > 0;
+  drive_trim_ = 1;
+  if (!intent) {
+    drift_active_ = false;
+    kick_left_ = 0;
+    // Straightening with the wheel centred: the rear grips a little harder, so the slide lets go
+    // in one clean swing.
+    const float heading_for = body_slip_ + d.hold_lead * slip_rate_;
+    const bool straightening = std::fabs(input) < 0.5f && std::fabs(body_slip_) > 3.0f;
+    // More while the body still swings further out, to stop the swing.
+    const float grip = heading_for * body_slip_ > body_slip_ * body_slip_ ? 1.3f * d.recovery_grip : d.recovery_grip;
+    const float wanted = straightening ? lerp(1.0f, grip, help_fade_ * clamp01(std::fabs(heading_for) / 10.0f)) : 1.0f;
+    rear_grip_ = move_towards(rear_grip_, wanted, dt * 4.0f);
+    return;
+  }
+  const float side = input > 0 ? 1.0f : -1.0f;
+  const float angle = -side * body_slip_;  // + with the nose into the turn (deg)
+  if (!drift_active_ || side != drift_side_) {
+    // A new drift, or the swing into the other direction: the rear lets go again.
+    hold_grip_ = d.entry_grip;
+    kick_left_ = drift_active_ ? 0.5f * d.kick_time : d.kick_time;
+    prev_angle_ = angle;
+    angle_rate_ = 0;
+    drift_active_ = true;
+    drift_side_ = side;
+  }
+  const float target = lerp(d.target_angle, d.target_angle_fast, clamp01(ground_speed / std::max(1.0f, d.fast_speed)));
+  angle_rate_ += ((angle - prev_angle_) / dt - angle_rate_) * clamp01(dt * 20.0f);
+  prev_angle_ = angle;
+  const float error = angle - target;
+  // Where the slide is heading: the keeper acts early, or the body's swing carries it past.
+  const float ahead = error + d.hold_lead * angle_rate_;
+  drift_error_ = ahead;
+  if (ahead > 0) drive_trim_ = std::clamp(1.0f - help * ahead / d.lift_span, 0.0f, 1.0f);
+  // The keeper learns the grip that holds the angle only once the slide is there, so the
+  // entry keeps its low grip and builds quickly.
+  if (angle > 0.5f * target) hold_grip_ = std::clamp(hold_grip_ + help * d.hold_integral * error * dt, d.min_grip, d.max_grip);
+  float grip = std::clamp(hold_grip_ + help * d.hold_gain * ahead, d.min_grip, d.max_grip);
+  if (angle < 0) {
+    // Still sliding the other way (the swing out of the last corner): the rear must grip to stop
+    // that rotation before it can step out toward this side.
+    grip = std::max(grip, d.recovery_grip);
+    hold_grip_ = d.entry_grip;
+  } else {
+    kick_left_ = std::max(0.0f, kick_left_ - dt);
+  }
+  // With the help off the car is left to its tyres.
+  rear_grip_ = lerp(1.0f, grip, help_fade_ * std::min(1.0f, help));
+}
+
+void VehicleModel::update_steering(float dt, float forward_speed, float lateral_speed, float yaw_rate) {
   const SteeringSettings& st = settings.steering;
+  const DriftSettings& d = settings.drift;
   const float input = std::clamp(steering, -1.0f, 1.0f);
   float limit = lerp(st.max_angle, st.high_speed_angle, std::fabs(forward_speed) / std::max(1.0f, st.high_speed));
+  // The narrowing is for grip driving: a drift needs its lock whatever the speed.
+  if (drift_active_ || std::fabs(body_slip_) > 8.0f) limit = std::max(limit, lerp(limit, d.lock, help_fade_));
+  const bool moving = std::fabs(forward_speed) + std::fabs(lateral_speed) > 2.0f;
   // Steering toward the direction of travel is a catch: allow the wheels to follow the slide.
-  if (input * body_slip_ > 0 && std::fabs(forward_speed) + std::fabs(lateral_speed) > 2.0f)
+  if (input * body_slip_ > 0 && moving)
     limit = std::max(limit, std::min(std::max(st.max_angle, st.countersteer_max_angle), std::fabs(body_slip_) + st.countersteer_margin));
-  steer_angle_ = move_towards(steer_angle_, input * limit, st.rate * dt);
+  // Counter-steer help (drift settings). The front axle's own direction of travel, + right.
+  const float front_arm = settings.front.z - settings.body.center_of_mass.z;
+  const float front_travel = moving ? plat::atan2(lateral_speed + yaw_rate * front_arm, std::max(0.5f, std::fabs(forward_speed))) * kRad2Deg : 0.0f;
+  const float share = std::clamp(d.countersteer * std::clamp(countersteer_help, 0.0f, 1.5f), 0.0f, 1.0f) * help_fade_;
+  const float player = input * limit;
+  float wanted = player;
+  if (drift_active_ && moving) {
+    const float into = drift_side_ * d.front_slip * std::clamp(1.0f - drift_error_ / d.front_slip_span, -1.0f, 1.0f);
+    wanted = lerp(player, front_travel + into, share);
+  } else if (moving && std::fabs(body_slip_) > 3.0f) {
+    // Sliding with the drift let go: line the wheels up with the travel, less while the player
+    // steers himself.
+    const float heading_for = body_slip_ + d.hold_lead * slip_rate_;  // where the slip is going
+    wanted = player + share * (front_travel + d.recovery_steer * heading_for) * (1.0f - std::fabs(input));
+  }
+  help_angle_ = wanted - player;
+  const float most = std::max(st.max_angle, st.countersteer_max_angle);
+  wanted = std::clamp(wanted, -most, most);
+  steer_angle_ = move_towards(steer_angle_, wanted, st.rate * dt);
   // The calipers show a smoothed angle; the wheels turn with the real one.
   caliper_angle_ = lerp(caliper_angle_, steer_angle_, dt * 5.0f);
 
@@ -181,15 +262,17 @@ void VehicleModel::simulate_drivetrain(float dt, float& drive_total, float& coup
   // Straight-line traction help (see AssistSettings), from the driven wheels' last slip.
   const AssistSettings& as = settings.assists;
   float wanted = 1;
-  if (as.traction_slip > 0 && std::fabs(steering) < as.traction_steer && std::fabs(body_slip_) < as.traction_slide &&
-      drive_total * sign_of(ratio) > 0) {
+  if (as.traction_slip > 0 && std::fabs(steering) < as.traction_steer && drive_total * sign_of(ratio) > 0) {
     float spin = 0;
     for (const auto& w : wheels_)
       if (w.driven && w.contact) spin = std::max(spin, w.slip_ratio * sign_of(ratio));
     if (spin > as.traction_slip) wanted = clamp01(1.0f - 2.5f * (spin - as.traction_slip));
   }
   traction_ += (wanted - traction_) * clamp01(dt * 15.0f);
-  drive_total *= traction_;
+  drive_total *= traction_ * drive_trim_;
+  // Clutch kick: a short surge at the start of a drift spins the rear up even on little power.
+  if (kick_left_ > 0 && g > 0 && drift_error_ < 0)
+    drive_total *= 1.0f + settings.drift.kick_torque * std::min(1.0f, countersteer_help);
 }
 
 ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe& ground, float dt) {
@@ -210,7 +293,11 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
   }
   const float mass = settings.body.mass;
 
-  update_steering(dt, forward_speed_, lateral_speed);
+  {
+    const Vec3 vh = v - up * dot(v, up);
+    update_drift(dt, vh.length());
+  }
+  update_steering(dt, forward_speed_, lateral_speed, dot(chassis.angular_velocity, up));
   float drive_total = 0, coupled_inertia = 0;
   simulate_drivetrain(dt, drive_total, coupled_inertia);
 
@@ -310,7 +397,8 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
     const float m_long = m_lat > 0 ? 1.0f / (radius * radius / inertia + 1.0f / m_lat) : 0.0f;
 
     float alpha_used = w.relaxed_slip_angle;
-    TyreModel::Force f = tyre.force(load, kappa, alpha_used);
+    const float grip = front ? 1.0f : rear_grip_;
+    TyreModel::Force f = tyre.force(load, kappa, alpha_used, grip);
     bool capped_x = false, capped_y = false;
     float fx = cap_force(f.longitudinal, -slip_speed, m_long, dt, capped_x);
     float fy = cap_force(f.lateral, vy, m_lat, dt, capped_y);
@@ -322,10 +410,10 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
         if (k > 0) kappa = std::clamp(fx / k, -std::fabs(kappa), std::fabs(kappa));
       }
       if (capped_y) {
-        const float c = tyre.cornering_stiffness(load);
+        const float c = tyre.cornering_stiffness(load) * grip;
         if (c > 0) alpha_used = std::clamp(-fy / c, -std::fabs(alpha_used), std::fabs(alpha_used));
       }
-      f = tyre.force(load, kappa, alpha_used);
+      f = tyre.force(load, kappa, alpha_used, grip);
       fx = cap_force(f.longitudinal, -slip_speed, m_long, dt, capped_x);
       fy = cap_force(f.lateral, vy, m_lat, dt, capped_y);
     }
@@ -375,30 +463,6 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
     if (w.angle < 0) w.angle += kTwoPi;
     w.visible_spin = std::fmod(w.visible_spin + visible_spin_degrees(turn), 360.0f);
     if (w.visible_spin < 0) w.visible_spin += 360.0f;
-  }
-
-  // Slide damper (see AssistSettings): resist the body turning relative to its travel.
-  {
-    const Vec3 vh = v - up * dot(v, up);
-    const float speed_h = vh.length();
-    const float heading = plat::atan2(dot(vh, right), dot(vh, fwd)) ;  // travel relative to the nose
-    const float world_travel = plat::atan2(vh.x, vh.z);
-    if (speed_h > 5.0f && travel_known_ && settings.assists.slide_damping > 0) {
-      const float slip_deg = std::fabs(heading) * kRad2Deg;
-      // Only while the driver holds the drift on the throttle; lifting lets the car recover.
-      const float fade = clamp01((slip_deg - 10.0f) / 10.0f) * clamp01(throttle);
-      if (fade > 0) {
-        float turn = world_travel - travel_heading_;  // how fast the travel direction turns
-        if (turn > kPi) turn -= 2 * kPi;
-        if (turn < -kPi) turn += 2 * kPi;
-        const float relative = dot(chassis.angular_velocity, up) - turn / dt;  // body vs travel (rad/s)
-        const Vec3 e = settings.body.hull_size;
-        const float yaw_inertia = settings.body.mass / 12.0f * settings.body.inertia_scale * (e.x * e.x + e.z * e.z);
-        out.torque += up * (-settings.assists.slide_damping * yaw_inertia * relative * fade);
-      }
-    }
-    travel_heading_ = world_travel;
-    travel_known_ = speed_h > 1.0f;
   }
 
   // Air: drag at the centre of mass, downforce over the axles.

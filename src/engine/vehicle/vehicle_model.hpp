@@ -106,6 +106,9 @@ class VehicleModel {
   float throttle = 0;   // -1..1, negative drives in reverse
   float brake = 0;      // 0..1
   float handbrake = 0;  // 0..1, locks the handbrake axle
+  // Strength of the counter-steer help and the angle keeper (drift settings): 0 off, 1 normal,
+  // up to 1.5 strong. A player setting, written by the game.
+  float countersteer_help = 1.0f;
 
   ChassisForces step(const ChassisState& chassis, const GroundProbe& ground, float dt);
   // Wheels stopped, slips cleared, gearbox in neutral (after a reset or a teleport).
@@ -126,6 +129,12 @@ class VehicleModel {
   // Angle between the car's heading and its direction of travel, + travelling to the right of the
   // nose (deg); 0 below 2 m/s.
   float body_slip_angle() const { return body_slip_; }
+  // The drift helps are holding a drift (accelerator and half lock or more, at speed).
+  bool drift_held() const { return drift_active_; }
+  // Share of its own side grip the rear tyres have this step (drift settings), 1 when no help acts.
+  float rear_grip() const { return rear_grip_; }
+  // Road-wheel angle the counter-steer help added this step, + to the right (deg).
+  float countersteer_angle() const { return help_angle_; }
   const WheelState& wheel(int i) const;
   const std::array<WheelState, 4>& wheels() const { return wheels_; }
   int wheels_in_contact() const;
@@ -136,7 +145,8 @@ class VehicleModel {
   std::array<WheelState, 4> wheels_{};
 
  private:
-  void update_steering(float dt, float forward_speed, float lateral_speed);
+  void update_drift(float dt, float ground_speed);
+  void update_steering(float dt, float forward_speed, float lateral_speed, float yaw_rate);
   void simulate_drivetrain(float dt, float& drive_total, float& coupled_inertia);
 
   TyreModel front_tyre_{}, rear_tyre_{};
@@ -148,8 +158,20 @@ class VehicleModel {
   float steer_angle_ = 0;
   float caliper_angle_ = 0;
   float body_slip_ = 0;
-  float travel_heading_ = 0;     // direction of travel in the ground plane, last step (rad)
-  bool travel_known_ = false;
+  // Drift helps
+  float help_fade_ = 0;          // how much the helps act at this speed (1)
+  bool drift_active_ = false;
+  float drift_side_ = 0;         // +1 steering right, -1 left
+  float hold_grip_ = 1;          // angle keeper's integral state: rear side grip share (1)
+  float prev_angle_ = 0;         // slip toward the drift's side, last step (deg)
+  float angle_rate_ = 0;         // its filtered rate (deg/s)
+  float prev_slip_ = 0;          // body slip, last step (deg)
+  float slip_rate_ = 0;          // its filtered rate (deg/s)
+  float kick_left_ = 0;          // clutch kick still to come (s)
+  float drift_error_ = 0;        // slip past the target angle (deg)
+  float drive_trim_ = 1;         // share of drive torque the angle keeper lets through (1)
+  float rear_grip_ = 1;          // rear side grip share this step (1)
+  float help_angle_ = 0;         // counter-steer help this step (deg)
 };
 
 }  // namespace plat

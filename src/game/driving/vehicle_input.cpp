@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "game/driving/drive_settings.hpp"
 #include "game/driving/edge.hpp"
 #include "game/driving/links.hpp"
 #include "game/driving/myscript.hpp"
+#include "game/driving/telemetry.hpp"
 #include "game/missions/driftchecker.hpp"
 #include "engine/input/input.hpp"
 
@@ -37,6 +39,7 @@ void VehicleStandardInput::set_panels(bool shown) {
 
 void VehicleStandardInput::on_enable() {
   if (!target) target = &object();
+  driving::apply_countersteer_help(engine(), target.get());
   if (plat::Object* skid = find_with_tag("Skid")) Skidmarks_Gob = skid;
   if (auto* mc = object().get<Manger_Changes>()) {
     DriftScoreMain = mc->maindriftscore;
@@ -75,6 +78,7 @@ void VehicleStandardInput::fixed_update() {
       makestop += dt;
   }
 
+  scored_step_ = false;
   // Nothing to drive without a car and the on-screen controls.
   if (!target) return;
   myscript* ms = myscript::myscript_ref.get();
@@ -163,9 +167,12 @@ void VehicleStandardInput::fixed_update() {
     driving::reset_vehicle(car);
     m_doReset = false;
   }
+  if (auto* t = engine().service<driving::DriveTelemetry>())
+    t->record(driving::sample_car(car, S, ms->SteerRat, H, scored_step_, engine().time().fixed_step_count));
 }
 
 void VehicleStandardInput::drift_step(bool positive_side) {
+  scored_step_ = true;
   maindriftScore_ += 5;
   Dummy_Store = static_cast<float>(plat::round_half_even(maindriftScore_));
   if (Dummy_Store > 1) {
@@ -207,6 +214,7 @@ void VehicleStandardInput::bank_core(bool log_as_float) {
     plat::log_info("at success" + (log_as_float ? plat::float_to_text(Dummy_Store) : int_text(N)));
   }
   if (auto* dc = driftchecker::dc.get()) dc->SuccessTempDrift();
+  driving::drift_buzz(engine(), driving::kBankBuzzMs);
   _totaldriftscore += N;
   maindriftScore_ = 0;
   added = false;
@@ -245,6 +253,7 @@ void VehicleStandardInput::Display_FailedScore() {
     if (auto* mc = object().get<Manger_Changes>()) driving::set_active(mc->DriftScoreMain_Anim_ui.get(), true);
     Dummy_Store = 0;
     if (auto* dc = driftchecker::dc.get()) dc->CancelTempDrift();
+    driving::drift_buzz(engine(), driving::kLossBuzzMs);
     maindriftScore_ = 0;
     multi = 1.0f;
     clear_running_display();

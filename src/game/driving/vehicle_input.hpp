@@ -68,6 +68,8 @@ class VehicleStandardInput : public plat::Component {
 
   void Stop_MainDrift_Score();
   void Display_FailedScore();
+  // A drift step ran in the last physics step: the drift was open and adding points.
+  bool scored_last_step() const { return scored_step_; }
 
   void on_enable() override;
   void update() override;
@@ -80,4 +82,5 @@ class VehicleStandardInput : public plat::Component {
   void clear_running_display();
   void edge_bank(bool left_side);
   void set_panels(bool shown);
+  bool scored_step_ = false;
 };

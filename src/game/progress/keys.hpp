@@ -80,6 +80,9 @@ inline constexpr std::string_view Glousestore = "Glousestore";
 // Settings, run flags and counters
 inline constexpr std::string_view Volume = "Volume";  // the one float key, 0.0 to 1.0
 inline constexpr std::string_view camerachange = "camerachange";
+// Driving settings of the settings panel; absent (0) is the default.
+inline constexpr std::string_view CounterSteerHelp = "CounterSteerHelp";  // 0 normal, 1 strong, 2 off
+inline constexpr std::string_view VibrationOff = "VibrationOff";          // 1: no buzz when a drift banks or is lost
 inline constexpr std::string_view GamePlay = "GamePlay";        // 0 in the menu, 1 in a level
 inline constexpr std::string_view NextMission = "NextMission";  // cycles 0, 1, 2
 inline constexpr std::string_view TimeUp = "TimeUp";

@@ -85,3 +85,26 @@ TEST_F(SettingsPanel, AHandEditedValueLightsTheNearestChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsPanel, DrivingSettingsStoreTheirKeysAndLightTheChoice) {
+  start();
+  const std::string row = "Canvas/Settings/Panel/CounterSteer/";
+  EXPECT_EQ(color((row + "Normal").c_str()), content::widgets::kPrimary) << "normal help is the default";
+  tap((row + "Off").c_str());
+  EXPECT_EQ(app->prefs().get_int("CounterSteerHelp"), 2);
+  EXPECT_EQ(color((row + "Off").c_str()), content::widgets::kPrimary);
+  EXPECT_NE(color((row + "Normal").c_str()), content::widgets::kPrimary);
+  tap((row + "Strong").c_str());
+  EXPECT_EQ(app->prefs().get_int("CounterSteerHelp"), 1);
+
+  const std::string vib = "Canvas/Settings/Panel/Vibration/";
+  EXPECT_EQ(color((vib + "On").c_str()), content::widgets::kPrimary) << "vibration is on by default";
+  tap((vib + "Off").c_str());
+  EXPECT_EQ(app->prefs().get_int("VibrationOff"), 1);
+  tap((vib + "On").c_str());
+  EXPECT_EQ(app->prefs().get_int("VibrationOff"), 0);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // Tyre marks, tyre smoke and the chase camera, as scene components.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/physics/physics.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/particles.hpp"
@@ -224,6 +226,29 @@ TEST_F(CameraFixture, RollsTowardTheSteeringOnlyWhenAllowedAndMoving) {
   drive(10, 2);
   EXPECT_NEAR(cam->m_value, 0, 0.05f);
   EXPECT_NEAR(delta_angle(0, lens->local_euler().z), 0, 0.05f);
+}
+
+TEST_F(CameraFixture, InASlideTheCameraSwingsPartlyTowardTheTravel) {
+  // The car points 30 degrees right of where it travels (+z): a drift to the right.
+  auto yaw_behind = [&] {
+    const Vec3 rel = car->position() - cam->object().position();
+    return std::atan2(rel.x, rel.z) * kRad2Deg;  // the camera's line to the car
+  };
+  car->set_rotation(Quat::euler(0, 30, 0));
+  cam->snap();
+  drive(15, 4);
+  EXPECT_NEAR(cam->travel_angle(), -30, 1.0f);
+  const float swung = yaw_behind();
+  EXPECT_GT(swung, 5.0f) << "still partly behind the nose";
+  EXPECT_LT(swung, 25.0f) << "swung toward the travel, the car's flank in view";
+  // Gripping (nose along the travel): straight behind.
+  car->set_rotation(Quat::euler(0, 0, 0));
+  drive(15, 4);
+  EXPECT_NEAR(yaw_behind(), 0, 1.0f);
+  // Rolling backwards is no slide: the camera stays behind the nose.
+  drive(-5, 4);
+  EXPECT_NEAR(yaw_behind(), 0, 1.0f);
+  EXPECT_GT(lens->get<Camera>()->field_of_view, 70.0f) << "the field of view still widens with speed";
 }
 
 TEST_F(CameraFixture, FirstDriftStepRollsByTwiceTheFrameTime) {

@@ -34,7 +34,9 @@ struct DriftRun {
   float longest_over_20 = 0;
   float max_angle = 0;
 };
+// The player does all the catching here: the counter-steer help is off.
 DriftRun drive_drift(VehicleRig& r, float hold_seconds, bool countersteer = true) {
+  r.car.countersteer_help = 0;
   r.driver.accelerate = true;
   r.run_until(30, [&] { return r.kmh() >= 70; });
   r.driver.steer_right = true;
@@ -135,33 +137,51 @@ TEST(VehicleModel, CountersteerAndThrottleHoldASlideAndEndIt) {
   }
 }
 
-TEST(VehicleModel, OnOffButtonsAloneHoldASlide) {
-  // What a thumb does on a phone: accelerator held, full counter-steer while the angle is big,
-  // full lock into the turn while it is small, hands off in between.
-  for (const CarSettings& s : catalogue().archetypes) {
-    SCOPED_TRACE(s.name);
-    VehicleRig r(s);
-    r.driver.accelerate = true;
-    r.run_until(30, [&] { return r.kmh() >= 70; });
-    r.driver.steer_right = true;
-    r.run(0.25f);
-    r.driver.handbrake = true;
-    r.run(0.25f);
-    r.driver.handbrake = false;
-    float run = 0, longest = 0, most = 0;
-    for (int i = 0; i < 6 * 60; ++i) {
-      const float b = -r.car.body_slip_angle();
-      r.driver.steer_left = b > 32;
-      r.driver.steer_right = b < 15;
-      r.driver.accelerate = b < 45;
-      r.step();
-      run = b > 20 ? run + r.dt : 0;
-      longest = std::max(longest, run);
-      most = std::max(most, b);
+TEST(VehicleModel, HeldLockAndThrottleBreakTheRearLooseHoldTheAngleAndLetGoWhenCentred) {
+  // What a thumb does on a phone: accelerator held, full lock held through the corner, then the
+  // steering let go. The helps (normal and strong) do the catching.
+  struct Case {
+    float kmh;
+    float help;
+  };
+  for (const CarSettings& s : catalogue().archetypes)
+    for (const Case c : {Case{40, 1}, Case{70, 1}, Case{100, 1}, Case{70, 1.4f}}) {
+      SCOPED_TRACE(s.name + " at " + std::to_string(static_cast<int>(c.kmh)) + " km/h, help " + std::to_string(c.help));
+      VehicleRig r(s);
+      r.car.countersteer_help = c.help;
+      r.driver.accelerate = true;
+      r.run_until(30, [&] { return r.kmh() >= c.kmh; });
+      r.driver.steer_right = true;
+      float entry = -1, most = 0;
+      int held = 0, steps = 0;
+      for (int i = 0; i < 4 * 60; ++i) {
+        r.step();
+        const float b = -r.car.body_slip_angle();  // + with the nose into the turn
+        if (entry < 0 && b >= 15) entry = static_cast<float>(r.time);
+        most = std::max(most, std::fabs(b));
+        if (i >= 60) {
+          ++steps;
+          held += b >= 20 && b <= 50 ? 1 : 0;
+        }
+      }
+      const double t0 = r.time - 4.0;
+      EXPECT_GT(entry, 0.0f);
+      EXPECT_LT(entry - t0, 0.7) << "the rear steps out quickly";
+      EXPECT_GE(held, steps * 85 / 100) << "the angle holds between 20 and 50 degrees";
+      EXPECT_LT(most, 60.0f) << "no spin";
+      EXPECT_GT(r.car.speed(), 3.0f) << "still rolling on";
+      // Let go: straight within 1.5 s, without swinging out the other way.
+      r.driver.steer_right = false;
+      float straight = -1, swing = 0;
+      for (int i = 0; i < 90; ++i) {
+        r.step();
+        const float b = -r.car.body_slip_angle();
+        if (straight < 0 && std::fabs(b) < 5) straight = static_cast<float>(i + 1) / 60.0f;
+        swing = std::max(swing, -b);
+      }
+      EXPECT_GT(straight, 0.0f) << "under 5 degrees within 1.5 s";
+      EXPECT_LT(swing, 8.0f) << "no tank-slapper";
     }
-    EXPECT_GT(longest, 3.0f);
-    EXPECT_LT(most, 60.0f);
-  }
 }
 
 TEST(VehicleModel, WithoutCountersteerTheSameSlideSpins) {
@@ -195,6 +215,7 @@ TEST(VehicleModel, AFlatOutLaunchOnACamberPullsStraightButNotWithoutTheHelp) {
     CarSettings s;
     if (!help) s.assists.traction_slip = 0;
     VehicleRig r(s);
+    if (!help) r.car.countersteer_help = 0;
     r.gravity = {0.3f, -9.8f, 0};  // a road falling away to the right, about 1.75 degrees
     r.use_driver = false;
     r.car.throttle = 1;
