@@ -48,10 +48,11 @@ native() {
 }
 
 # The optimised build, and every benchmark once for a moment: a benchmark that reports an error
-# (or crashes) fails the stage. The figures themselves are for reading, not for passing.
+# (or crashes) fails the stage. The figures themselves are for reading, not for passing. The test
+# suite is left out here (the debug and sanitizer stages build and run it), which halves the build.
 release() {
   step "native-release: configure and build"
-  cmake --preset native-release "${werror[@]}" >/dev/null
+  cmake --preset native-release "${werror[@]}" -DSLIPANGLE_TESTS=OFF >/dev/null
   cmake --build --preset native-release -j "$jobs"
   step "native-release: benchmarks, once each"
   run_bench build/native-release/bench/slipangle_bench
@@ -93,7 +94,9 @@ web() {
   cmake --preset web "${werror[@]}" >/dev/null
   cmake --build --preset web -j "$jobs"
   step "web: the golden runs under Node.js give the native bits"
-  node build/web/tests/web/slipangle_golden.js
+  # Emscripten's loader fetches the .wasm when the runtime has a global fetch, and Node's cannot read
+  # a file path: without it the loader reads the file directly.
+  node --no-experimental-fetch build/web/tests/web/slipangle_golden.js
   step "web: boot in headless Chromium"
   (cd tests/browser && SLIPANGLE_WEB_DIR="$PWD/../../build/web/site" node --test --test-concurrency=1 .)
 }

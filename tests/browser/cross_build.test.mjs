@@ -41,12 +41,7 @@ for (const [from, to] of [['native', 'WebAssembly'], ['WebAssembly', 'native']])
       assert.equal(made.code, 0, made.err.slice(-2000));
       assert.ok(existsSync(rec), 'the recording was written');
       const played = run(to === 'native', ['--headless', '--replay', rec, '--prefs', path.join(dir, 'b', 'prefs.json'), '--dump-prefs']);
-      if (played.code !== 0) {
-        // Reported, not hidden: until both builds compute the same maths, the runs part.
-        t.diagnostic(`the ${to} build's replay: ${reason(played.err)}`);
-        t.todo(`the ${from} and ${to} builds do not simulate alike yet`);
-      }
-      assert.equal(played.code, 0, reason(played.err));
+      assert.equal(played.code, 0, `the ${to} build's replay: ${reason(played.err)}`);
       const a = lastJson(made.out), b = lastJson(played.out);
       for (const key of ['TCoins', 'TotalGold']) assert.equal(b[key] ?? 0, a[key] ?? 0, key);
     } finally {

@@ -5,6 +5,7 @@
 #include "content/data/game_data.hpp"
 #include "game/driving/vehicle_input.hpp"
 #include "game/missions/driftchecker.hpp"
+#include "content/data/game_data.hpp"
 #include "game/missions/mission_table.hpp"
 #include "game/missions/race.hpp"
 #include "support/game_rig.hpp"

@@ -222,6 +222,7 @@ void Object::attach(std::unique_ptr<Component> c) {
   ref.object_ = this;
   ref.serial_ = engine_->next_serial_++;
   components_.push_back(std::move(c));
+  lookups_.clear();
   engine_->attach_component(*this, ref);
 }
 
@@ -340,6 +341,7 @@ Object* Engine::find_path(std::string_view path) const {
 void Engine::destroy(Component& c) {
   if (c.destroy_pending_) return;
   c.destroy_pending_ = true;
+  c.object().lookups_.clear();
   pending_destroy_components_.push_back(&c);
 }
 
@@ -355,14 +357,48 @@ void Engine::attach_component(Object& o, Component& c) {
 void Engine::set_live(Component& c, bool live) {
   if (c.live_ == live) return;
   c.live_ = live;
+  HookList* lists[3] = {c.hooks_ & hooks::kFixedUpdate ? &fixed_hooks_ : nullptr,
+                        c.hooks_ & hooks::kUpdate ? &update_hooks_ : nullptr,
+                        c.hooks_ & hooks::kLateUpdate ? &late_hooks_ : nullptr};
   if (live) {
-    live_.push_back(&c);
+    for (HookList* l : lists)
+      if (l) l->add(&c);
     if (!c.started_) pending_start_.push_back(&c);
     c.on_enable();
   } else {
-    live_.erase(std::remove(live_.begin(), live_.end(), &c), live_.end());
+    for (HookList* l : lists)
+      if (l) l->remove(&c);
     c.on_disable();
   }
+}
+
+void Engine::HookList::add(Component* c) {
+  items.push_back(c);
+  if (walking) dirty = true;
+}
+
+void Engine::HookList::remove(Component* c) {
+  if (walking) {
+    dirty = true;  // the walk skips it; tidy() drops it
+    return;
+  }
+  items.erase(std::remove(items.begin(), items.end(), c), items.end());
+}
+
+// Drops the components no longer live and, of one made live again during the walk, the older
+// place: the list ends as if each change had been made at once.
+void Engine::HookList::tidy() {
+  dirty = false;
+  std::vector<Component*> kept;
+  kept.reserve(items.size());
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    Component* c = *it;
+    if (!c->live_ || c->listed_mark_) continue;
+    c->listed_mark_ = true;
+    kept.push_back(c);
+  }
+  for (Component* c : kept) c->listed_mark_ = false;
+  items.assign(kept.rbegin(), kept.rend());
 }
 
 // Brings every component in o's subtree in line with its object's and its own state: creation
@@ -409,11 +445,17 @@ void Engine::run_starts() {
 }
 
 template <class F>
-void Engine::each_live(F&& f) {
-  const std::vector<Component*> snapshot = live_;
-  // A component may be destroyed (deferred) or made not live during the pass: check each time.
-  for (Component* c : snapshot)
+void Engine::each_live(HookList& list, F&& f) {
+  // Components live when the pass begins, in order. One may be destroyed (deferred) or made not
+  // live during the pass: check each time. The list may grow meanwhile: index, never iterate.
+  const std::size_t n = list.items.size();
+  list.walking = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = list.items[i];
     if (c->live_ && c->started_ && !c->destroy_pending_) f(*c);
+  }
+  list.walking = false;
+  if (list.dirty) list.tidy();
 }
 
 namespace {
@@ -459,7 +501,7 @@ void Engine::tick(float real_dt) {
       t.in_fixed_step = true;
       const float frame_dt = t.delta_time;
       t.delta_time = static_cast<float>(step);
-      each_live([](Component& c) { c.fixed_update(); });
+      each_live(fixed_hooks_, [](Component& c) { c.fixed_update(); });
       if (physics_) physics_->step(static_cast<float>(step));
       ++t.fixed_step_count;
       t.delta_time = frame_dt;
@@ -468,17 +510,17 @@ void Engine::tick(float real_dt) {
 
     if (held) {
       // Only what keeps running under a suspension gets its frame work; the rest waits as it was.
-      each_live([this](Component& c) {
+      each_live(update_hooks_, [this](Component& c) {
         if (runs_while_suspended(c)) c.update();
       });
-      each_live([this](Component& c) {
+      each_live(late_hooks_, [this](Component& c) {
         if (runs_while_suspended(c)) c.late_update();
       });
     } else {
-      each_live([](Component& c) { c.update(); });
+      each_live(update_hooks_, [](Component& c) { c.update(); });
       run_scheduled();
       run_routines();
-      each_live([](Component& c) { c.late_update(); });
+      each_live(late_hooks_, [](Component& c) { c.late_update(); });
     }
 
     flush_destroyed();

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -113,6 +114,14 @@ struct RoutineId {
 // ---------------------------------------------------------------------------------------------
 // Components
 
+// The per-frame hooks a component type overrides, found at compile time, so each frame pass
+// walks only the components that do something in it (most, colliders and the like, do nothing).
+namespace hooks {
+inline constexpr uint8_t kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kAll = 7;
+template <class T>
+constexpr uint8_t of();
+}  // namespace hooks
+
 class Component {
  public:
   Component() = default;
@@ -184,8 +193,25 @@ class Component {
   bool started_ = false;
   bool live_ = false;
   bool destroy_pending_ = false;
+  uint8_t hooks_ = hooks::kAll;  // which frame passes call it; all unless made by Object::add
+  bool listed_mark_ = false;     // scratch for the engine's list upkeep
   std::vector<NamedOp> ops_;
 };
+
+namespace hooks {
+// A hook counts as overridden unless T's member is visibly Component's own: an override that
+// is not public is still called.
+template <class T>
+constexpr uint8_t of() {
+  uint8_t m = 0;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::fixed_update), void (Component::*)()>; })
+    m |= kFixedUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::update), void (Component::*)()>; }) m |= kUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::late_update), void (Component::*)()>; })
+    m |= kLateUpdate;
+  return m;
+}
+}  // namespace hooks
 
 // ---------------------------------------------------------------------------------------------
 // Scene objects
@@ -254,15 +280,26 @@ class Object {
   T& add(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
+    c->hooks_ = hooks::of<T>();
     attach(std::move(c));
     return ref;
   }
+  // Looked up once per type and remembered until the object's components change: game code asks
+  // for the same component of the same object every frame.
   template <class T>
   T* get() const {
+    const std::type_info* type = &typeid(T);
+    for (const Lookup& l : lookups_)
+      if (l.type == type) return static_cast<T*>(l.found);
+    T* found = nullptr;
     for (const auto& c : components_)
       if (!c->destroy_pending_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+        if (auto* t = dynamic_cast<T*>(c.get())) {
+          found = t;
+          break;
+        }
+    lookups_.push_back({type, found});
+    return found;
   }
   // This object first, then its descendants depth-first. Inactive children are searched only
   // when include_inactive is true.
@@ -323,6 +360,13 @@ class Object {
   Quat local_rot_{};
   Vec3 local_scale_{1, 1, 1};
   std::vector<std::unique_ptr<Component>> components_;
+  // get<T>() results by type (a T*, or null for none); cleared whenever a component is added or
+  // marked for destruction.
+  struct Lookup {
+    const std::type_info* type;
+    void* found;
+  };
+  mutable std::vector<Lookup> lookups_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -485,6 +529,17 @@ class Engine {
  private:
   friend class Object;
   friend class Component;
+  // The live components whose type has a hook, one list per pass, each in the order they became
+  // live. A pass walks its list in place: components that stop being live meanwhile are skipped
+  // and dropped after the pass, ones that become live wait for the next pass.
+  struct HookList {
+    std::vector<Component*> items;
+    bool walking = false;
+    bool dirty = false;  // changed during the walk: tidy after it
+    void add(Component* c);
+    void remove(Component* c);
+    void tidy();
+  };
   struct Slot {
     std::unique_ptr<Object> obj;
     uint32_t gen = 1;
@@ -520,13 +575,13 @@ class Engine {
   void set_service(const std::type_info& t, void* p);
   void* get_service(const std::type_info& t) const;
   template <class F>
-  void each_live(F&& f);
+  void each_live(HookList& list, F&& f);
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_slots_;
   std::vector<Object*> roots_;  // parentless objects, in creation order
   std::size_t live_objects_ = 0;
-  std::vector<Component*> live_;          // live components, in the order they became live
+  HookList fixed_hooks_, update_hooks_, late_hooks_;
   std::vector<Component*> pending_start_;
   std::vector<ObjectId> pending_destroy_;
   std::vector<Component*> pending_destroy_components_;

@@ -378,6 +378,22 @@ struct PhysicsWorld::Impl {
 
   void deliver();
   void send(Collider& self, Collider& other, EventKind kind, const Collision* col);
+
+  // The stages of PhysicsWorld::step, in order.
+  struct SolverSettings {
+    int substeps;
+    float h, inv_h;  // sub-step length (s) and its inverse (1/s)
+    Soft soft, static_soft;
+  };
+  void load_bodies(const Vec3& gravity);
+  void update_shapes(PhysicsWorld* world);
+  void find_contacts(const PhysicsWorld& w, float dt);
+  SolverSettings prepare_contacts(const PhysicsWorld& w, float dt);
+  void solve_contacts(const PhysicsWorld& w, const SolverSettings& settings);
+  void store_bodies();
+  void keep_impulses();
+  void find_touching_and_overlapping();
+  void make_events();
   std::vector<RaycastHit> hits;
   void cast(const Vec3& o, const Vec3& d, float radius, float max_t, uint32_t mask, bool triggers, bool all,
             std::vector<RaycastHit>& out, float& best_t, uint64_t& best_serial);
@@ -664,9 +680,23 @@ void PhysicsWorld::add(Collider& c) {
   c.slot_ = slot;
   c.physics_serial_ = r.serial;
   I.order.push_back(slot);
-  I.attach_dirty = true;
   I.lists_dirty = true;
-  I.refresh_attachments(this);
+  if (I.attach_dirty) {
+    I.refresh_attachments(this);
+  } else {
+    // Only the new collider needs its body: the others keep theirs, so a scene of a thousand
+    // colliders is taken in without rescanning them all for each one.
+    Rigidbody* rb = I.find_body(c, this);
+    c.body_ = rb;
+    if (rb) {
+      rb->colliders_.push_back(&c);
+      rb->mass_dirty_ = true;
+      if (c.shape() == Shape::mesh && !r.mesh_on_body_warned) {
+        log_warn("physics: mesh collider on '" + c.object().name + "' belongs to a rigid body; it is ignored");
+        r.mesh_on_body_warned = true;
+      }
+    }
+  }
   I.check_layer(r);
   // Shapes are usable by queries at once, before the next step.
   I.sync_now(r);
@@ -742,8 +772,24 @@ void PhysicsWorld::step(float dt) {
   Impl& I = *impl_;
   I.refresh_attachments(this);
   I.fresh.clear();
+  I.load_bodies(gravity);
+  I.update_shapes(this);
+  I.find_contacts(*this, dt);
+  const Impl::SolverSettings solver = I.prepare_contacts(*this, dt);
+  I.solve_contacts(*this, solver);
+  I.store_bodies();
+  I.keep_impulses();
+  I.find_touching_and_overlapping();
+  I.make_events();
+  I.deliver();
+}
 
-  // 1. Bodies
+// --- the stages of a step, in order ------------------------------------------------------------
+
+// Each body's pose, mass and the forces and impulses gathered since the last step, into the
+// solver's array (index 0 is the static world).
+void PhysicsWorld::Impl::load_bodies(const Vec3& gravity) {
+  Impl& I = *this;
   I.bodies.resize(I.body_list.size() + 1);
   I.bodies[0] = Impl::Body{};
   for (std::size_t i = 0; i < I.body_list.size(); ++i) {
@@ -794,7 +840,11 @@ void PhysicsWorld::step(float dt) {
     rb.torque_ = rb.ang_accel_ = rb.ang_impulse_ = rb.dw_ = {};
   }
 
-  // 2. Shapes: body colliders follow their body; static ones are redone only when they changed.
+}
+
+// Body colliders follow their body; static ones are redone only when they changed.
+void PhysicsWorld::Impl::update_shapes(PhysicsWorld* world) {
+  Impl& I = *this;
   I.ensure_lists();
   for (std::size_t i = 0; i < I.body_list.size(); ++i) I.body_list[i]->solver_index_ = static_cast<int>(i + 1);
   for (uint32_t s : I.dynamic_recs) {
@@ -829,11 +879,17 @@ void PhysicsWorld::step(float dt) {
   }
   if (I.attach_dirty) {
     // A static collider was moved under a body: it joins it from the next step on.
-    I.refresh_attachments(this);
+    I.refresh_attachments(world);
   }
   I.ensure_tree();
 
-  // 3. Contacts
+}
+
+// Manifolds between every body collider and the static colliders near it, and between the
+// colliders of different bodies.
+void PhysicsWorld::Impl::find_contacts(const PhysicsWorld& w, float dt) {
+  Impl& I = *this;
+  const float speculative_distance = w.speculative_distance;
   I.constraints.clear();
   I.pairs.clear();
   Manifold ms[kMaxManifolds];
@@ -940,13 +996,17 @@ void PhysicsWorld::step(float dt) {
     }
   }
 
-  // 4. Prepare: anchors, effective masses, warm start from last step's impulses.
-  const int n_sub = std::max(1, substeps);
+}
+
+// Anchors, effective masses, warm start from last step's impulses.
+PhysicsWorld::Impl::SolverSettings PhysicsWorld::Impl::prepare_contacts(const PhysicsWorld& w, float dt) {
+  Impl& I = *this;
+  const int n_sub = std::max(1, w.substeps);
   const float h = dt / static_cast<float>(n_sub);
   const float inv_h = 1.0f / h;
-  const float hertz = std::min(contact_hertz, 0.25f * inv_h);
-  const Soft soft = make_soft(hertz, contact_damping_ratio, h);
-  const Soft static_soft = make_soft(2.0f * hertz, contact_damping_ratio, h);
+  const float hertz = std::min(w.contact_hertz, 0.25f * inv_h);
+  const Soft soft = make_soft(hertz, w.contact_damping_ratio, h);
+  const Soft static_soft = make_soft(2.0f * hertz, w.contact_damping_ratio, h);
   std::size_t points = 0;
   for (auto& con : I.constraints) {
     const Impl::Body& A = I.bodies[con.a];
@@ -1018,7 +1078,20 @@ void PhysicsWorld::step(float dt) {
   }
   I.points_last_step = points;
 
-  // 5. Sub-steps
+  return {n_sub, h, inv_h, soft, static_soft};
+}
+
+// Sub-steps of velocity integration, warm start, biased and relaxing solver passes and position
+// integration; then restitution.
+void PhysicsWorld::Impl::solve_contacts(const PhysicsWorld& w, const SolverSettings& settings) {
+  Impl& I = *this;
+  const int n_sub = settings.substeps;
+  const float h = settings.h, inv_h = settings.inv_h;
+  const Soft& soft = settings.soft;
+  const Soft& static_soft = settings.static_soft;
+  const float max_push_out_speed = w.max_push_out_speed;
+  const int velocity_iterations = w.velocity_iterations, relax_iterations = w.relax_iterations;
+  const float restitution_threshold = w.restitution_threshold;
   auto apply = [&](Impl::Body& A, Impl::Body& B, const Impl::Point& p, const Vec3& P) {
     A.v -= P * A.inv_mass;
     A.w -= A.inv_i * cross(p.ra, P);
@@ -1190,7 +1263,11 @@ void PhysicsWorld::step(float dt) {
     }
   }
 
-  // 6. Back to the objects
+}
+
+// Poses and velocities back to the objects and bodies; body colliders placed at the new poses.
+void PhysicsWorld::Impl::store_bodies() {
+  Impl& I = *this;
   for (std::size_t i = 1; i < I.bodies.size(); ++i) {
     Impl::Body& b = I.bodies[i];
     Rigidbody& rb = *b.rb;
@@ -1211,7 +1288,11 @@ void PhysicsWorld::step(float dt) {
   }
   for (uint32_t s : I.order) I.recs[s].c->bounds_ = I.recs[s].aabb;
 
-  // Impulses kept for the next step's warm start.
+}
+
+// Impulses kept for the next step's warm start, sorted by contact key.
+void PhysicsWorld::Impl::keep_impulses() {
+  Impl& I = *this;
   I.old_contacts.clear();
   for (const auto& con : I.constraints) {
     Impl::OldContact o;
@@ -1228,7 +1309,11 @@ void PhysicsWorld::step(float dt) {
   std::sort(I.old_contacts.begin(), I.old_contacts.end(),
             [](const Impl::OldContact& x, const Impl::OldContact& y) { return x.key < y.key; });
 
-  // 7. Which pairs touch, which triggers overlap
+}
+
+// Which pairs touch, which triggers overlap.
+void PhysicsWorld::Impl::find_touching_and_overlapping() {
+  Impl& I = *this;
   I.touching_cur.clear();
   for (auto& pr : I.pairs) {
     for (int c = pr.first; c < pr.first + pr.count && !pr.touching; ++c) {
@@ -1272,7 +1357,11 @@ void PhysicsWorld::step(float dt) {
   std::sort(I.triggers_cur.begin(), I.triggers_cur.end(),
             [](const Impl::TriggerPair& x, const Impl::TriggerPair& y) { return x.key < y.key; });
 
-  // 8. Events, in pair order: trigger exits, enters and stays merged, then collision enters.
+}
+
+// Events, in pair order: trigger exits, enters and stays merged, then collision enters.
+void PhysicsWorld::Impl::make_events() {
+  Impl& I = *this;
   I.events.clear();
   {
     std::size_t i = 0, j = 0;
@@ -1305,7 +1394,6 @@ void PhysicsWorld::step(float dt) {
   I.triggers_prev.swap(I.triggers_cur);
   I.touching_prev.swap(I.touching_cur);
 
-  I.deliver();
 }
 
 }  // namespace plat

@@ -8,6 +8,7 @@
 
 #include "engine/ads/ad_overlay.hpp"
 #include "engine/input/input.hpp"
+#include "engine/math/elementary.hpp"
 #include "engine/prefs/atomic_file.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/ui.hpp"
@@ -60,7 +61,7 @@ uint32_t get_u32(std::span<const uint8_t> b, std::size_t at) {
 
 float yaw_of(const plat::Quat& q) {
   const plat::Vec3 f = q * plat::Vec3::forward();
-  return std::atan2(f.x, f.z) * 57.29578f;
+  return plat::atan2(f.x, f.z) * 57.29578f;
 }
 
 Pose pose_of(const plat::Object& car) {
@@ -210,6 +211,11 @@ void Director::mark(EventKind kind) {
 void Director::frame(float real_dt) {
   if (!replay_) {
     float dt = real_dt;
+    if (capturing_ && (capture_.frame_ticks.size() >= kMaxFrames || capture_.controls.size() + 64 >= kMaxSteps)) {
+      // Longer than any recording may be (a free drive left running): what is kept stays playable.
+      plat::log_info("replay: the run is too long to record further; its first hour is kept");
+      capturing_ = false;
+    }
     // A frame that starts with the game suspended (an ad over it) changes nothing of the run: it
     // is not part of the recording, and a replay shows no ads.
     if (capturing_ && !engine_.suspended()) {
@@ -533,8 +539,14 @@ void Director::check_replay_end() {
       const int32_t v = r.sandbox->get_int(k);
       const int32_t was = before && std::holds_alternative<int32_t>(before->value) ? std::get<int32_t>(before->value) : 0;
       if (before && std::holds_alternative<int32_t>(before->value) && was == v) continue;
-      if (k == progress::TCoins || k == progress::TotalGold) store_.set_int(k, store_.get_int(k) + (v - was));
-      else store_.set_int(k, v);
+      // Counters take what the run added, so neither the player's own balance nor a forged start
+      // value reaches the store; the career advances one level at most.
+      if (k == progress::TCoins || k == progress::TotalGold)
+        store_.set_int(k, store_.get_int(k) + (v - was));
+      else if (k == progress::HighestLevel)
+        store_.set_int(k, store_.get_int(k) + std::clamp(v - was, 0, 1));
+      else
+        store_.set_int(k, v);
     }
   }
   if (r.rec.totals && r.divergence.empty() && !r.ghost.empty()) last_ = BestRun{r.rec, r.ghost};

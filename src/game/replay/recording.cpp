@@ -38,7 +38,8 @@ struct Writer {
   void f64(double d) { u64(double_bits(d)); }
   void str(std::string_view s) {
     varint(s.size());
-    b.insert(b.end(), s.begin(), s.end());
+    // Byte by byte: GCC 12 takes a range insert of a constant string for an overflow at -O3.
+    for (const char c : s) b.push_back(static_cast<uint8_t>(c));
   }
 };
 

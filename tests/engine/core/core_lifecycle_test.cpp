@@ -194,3 +194,90 @@ TEST(CoreLifecycle, StaleHandlesResolveToNothingAfterTheSlotIsReused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>& calls() {
+  static std::vector<std::string> c;
+  return c;
+}
+
+class Quiet : public plat::Component {};  // overrides no frame hook
+class Ticker : public plat::Component {
+ public:
+  std::string name;
+  plat::Component* toggle = nullptr;  // switched off and on again from this one's update
+  void update() override {
+    calls().push_back(name);
+    if (toggle) {
+      toggle->set_enabled(false);
+      toggle->set_enabled(true);
+    }
+  }
+};
+class Spawner : public plat::Component {
+ public:
+  bool spawned = false;
+  void update() override {
+    calls().push_back("spawner");
+    if (!spawned) {
+      spawned = true;
+      auto& t = object().add<Ticker>();
+      t.name = "late";
+    }
+  }
+};
+
+}  // namespace
+
+TEST(CoreLifecycle, FramePassesCallOnlyTheirHooksAndKeepTheOrderThroughChangesDuringAPass) {
+  static_assert(plat::hooks::of<Quiet>() == 0);
+  static_assert(plat::hooks::of<Ticker>() == plat::hooks::kUpdate);
+  calls().clear();
+  plat::Engine e;
+  Ticker *a = nullptr, *b = nullptr, *c = nullptr;
+  e.register_scene("S", [&](plat::Engine& en) {
+    plat::Object& o = en.create("o");
+    o.add<Quiet>();
+    a = &o.add<Ticker>();
+    b = &o.add<Ticker>();
+    c = &o.add<Ticker>();
+    o.add<Spawner>();
+  });
+  e.load_scene_now("S");
+  a->name = "a";
+  b->name = "b";
+  c->name = "c";
+  a->toggle = c;  // c leaves and rejoins during the pass: it still runs this pass, then moves behind
+  e.tick(1.0f / 60.0f);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"a", "b", "c", "spawner"})) << "a component added mid-pass waits";
+  calls().clear();
+  a->toggle = nullptr;
+  e.tick(1.0f / 60.0f);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"a", "b", "spawner", "c", "late"}));
+  calls().clear();
+  b->set_enabled(false);
+  e.tick(1.0f / 60.0f);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"a", "spawner", "c", "late"}));
+}
+
+TEST(CoreLifecycle, ComponentLookupsFollowAddingAndDestroying) {
+  // get<T>() remembers its answers per object; every change to the components must show at once.
+  plat::Engine e;
+  plat::Object& o = e.create("o");
+  EXPECT_EQ(o.get<Ticker>(), nullptr);
+  EXPECT_EQ(o.get<Ticker>(), nullptr) << "a remembered miss";
+  Ticker& first = o.add<Ticker>();
+  EXPECT_EQ(o.get<Ticker>(), &first) << "an added component is found after a miss";
+  EXPECT_EQ(o.get<plat::Component>(), &first) << "by a base type too";
+  Ticker& second = o.add<Ticker>();
+  EXPECT_EQ(o.get<Ticker>(), &first) << "the first in order";
+  e.destroy(first);
+  EXPECT_EQ(o.get<Ticker>(), &second) << "one marked for destruction is no longer found";
+  e.tick(1.0f / 60.0f);
+  EXPECT_EQ(o.get<Ticker>(), &second);
+  EXPECT_EQ(o.get<Quiet>(), nullptr);
+  Quiet& q = o.add<Quiet>();
+  EXPECT_EQ(o.get<Quiet>(), &q);
+  EXPECT_EQ(o.get<plat::Component>(), &second);
+}

@@ -68,9 +68,10 @@ TEST(Elementary, FloatResultsAreWithinOneUlpOfTheRoundedTrueValue) {
       const float y = i * 0.37f, x = j * 0.53f;
       EXPECT_LE(float_ulps(plat::atan2(y, x), static_cast<float>(std::atan2(double(y), double(x)))), 1)
           << "atan2(" << y << ", " << x << ")";
-      if (x > 0)
+      if (x > 0) {
         EXPECT_LE(float_ulps(plat::pow(x, y * 0.1f), static_cast<float>(std::pow(double(x), double(y * 0.1f)))), 1)
             << "pow(" << x << ", " << y * 0.1f << ")";
+      }
     }
 }
 

@@ -204,7 +204,9 @@ TEST(Lz, RoundTripsTextRunsAndNoise) {
     const auto out = plat::lz::decompress(packed, in.size());
     ASSERT_TRUE(out.has_value()) << in.size();
     EXPECT_EQ(*out, in);
-    if (in.size() > 1) EXPECT_FALSE(plat::lz::decompress(packed, in.size() - 1).has_value()) << "the size is checked";
+    if (in.size() > 1) {
+      EXPECT_FALSE(plat::lz::decompress(packed, in.size() - 1).has_value()) << "the size is checked";
+    }
   }
   EXPECT_LT(plat::lz::compress(inputs[3]).size(), 1000u);
 }

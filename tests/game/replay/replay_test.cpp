@@ -161,3 +161,28 @@ TEST(Replay, PauseSpeedsAndScrubbingBackKeepTheRunAsRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start forged to hold a fortune pays only what the driving earned, on top of what the
+// player has; the career advances one level at most.
+TEST(Replay, APayingReplayAddsWhatTheRunEarnedAndNoForgedBalance) {
+  RecordedRun run = record(3, 0);
+  ASSERT_TRUE(run.recording.totals.has_value());
+  for (auto& p : run.recording.start.prefs)
+    if (p.key == "TCoins") p.value = int32_t{50'000'000};
+  run.recording.start.prefs.push_back({"HighestLevel", int32_t{40}});
+  GameRig rig;
+  rig.prefs.set_int("TCoins", 321);
+  rig.prefs.set_int("HighestLevel", 2);
+  replay::Director director(rig.engine, rig.input, rig.prefs, "");
+  rig.engine.provide<replay::Director>(&director);
+  director.lockstep = true;
+  ASSERT_TRUE(director.start_replay(run.recording, true));
+  for (int i = 0; i < 60 * 240 && !director.replay_done(); ++i) director.frame(1.0f / 60.0f);
+  ASSERT_TRUE(director.replay_matched()) << director.divergence();
+  EXPECT_EQ(rig.prefs.get_int("TCoins"), 321 + run.recording.totals->silver);
+  EXPECT_LE(rig.prefs.get_int("HighestLevel"), 3);
+}
+
+}  // namespace

@@ -10,7 +10,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/backend/glfw/window.hpp"
 #include "engine/core/log.hpp"
 #include "engine/backend/gl/gl_shaders.hpp"
 #include "engine/render/font.hpp"
@@ -80,6 +79,10 @@ void set3(GLint loc, const Color& c) { glUniform3f(loc, c.r, c.g, c.b); }
 }  // namespace
 
 // Everything that holds GL names.
+namespace {
+struct LightingState;
+}  // namespace
+
 struct GlRenderer::Gpu {
   struct MeshProgram {
     GLuint id = 0;
@@ -268,6 +271,16 @@ struct GlRenderer::Gpu {
   }
 
   // Drops GPU copies of assets that are gone, or that nothing drew for a long while.
+  // The passes of a frame, in the order draw() runs them.
+  int calls = 0;  // draw calls this frame
+  void clear_surface(int fb_w, int fb_h);
+  bool begin_camera(const CameraPlan& cam);
+  void prepare_meshes(const CameraPlan& cam, const LightingState& L);
+  void draw_mesh_batches(const std::vector<MeshBatch>& batches, bool transparent);
+  void draw_sky(const CameraPlan& cam, const LightingState& L, const FramePlan& plan);
+  void draw_effects(const CameraPlan& cam, const LightingState& L);
+  void draw_overlay(const UiFrame& ui, int fb_w, int fb_h);
+
   void collect() {
     for (auto it = meshes.begin(); it != meshes.end();) {
       if (it->second.owner.expired() || frame - it->second.used > 600) {
@@ -290,10 +303,10 @@ struct GlRenderer::Gpu {
   }
 };
 
-GlRenderer::GlRenderer(Window& w) : window_(w), gpu_(std::make_unique<Gpu>()) {}
+GlRenderer::GlRenderer(GlContext& w) : window_(w), gpu_(std::make_unique<Gpu>()) {}
 GlRenderer::~GlRenderer() = default;
 
-std::unique_ptr<GlRenderer> GlRenderer::create(Window& window) {
+std::unique_ptr<GlRenderer> GlRenderer::create(GlContext& window) {
   std::unique_ptr<GlRenderer> r(new GlRenderer(window));
   if (!r->init()) return nullptr;
   return r;
@@ -460,6 +473,239 @@ LightingState lighting_of(const FramePlan& plan) {
 
 }  // namespace
 
+// --- the passes of a frame ---------------------------------------------------------------------
+
+// Whatever no camera covers is black, like a letterbox.
+void GlRenderer::Gpu::clear_surface(int fb_w, int fb_h) {
+  glViewport(0, 0, fb_w, fb_h);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClearDepthf(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// The camera's viewport and its clear; false when the viewport is empty.
+bool GlRenderer::Gpu::begin_camera(const CameraPlan& cam) {
+  const CameraPass& pass = *cam.pass;
+  const Camera& camera = *pass.camera;
+  const int vx = int(std::lround(pass.pixels.x)), vy = int(std::lround(pass.pixels.y));
+  const int vw = int(std::lround(pass.pixels.w)), vh = int(std::lround(pass.pixels.h));
+  if (vw <= 0 || vh <= 0) return false;
+  glViewport(vx, vy, vw, vh);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vx, vy, vw, vh);
+  glDepthMask(GL_TRUE);
+  switch (camera.clear) {
+    case ClearMode::sky:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case ClearMode::solid_color:
+      glClearColor(camera.background.r, camera.background.g, camera.background.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    case ClearMode::depth_only:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case ClearMode::nothing:
+      break;
+  }
+  return true;
+}
+
+// The mesh program with the camera's view, the lighting and the projected lights, and every
+// model matrix of the camera in one upload (batches point into it).
+void GlRenderer::Gpu::prepare_meshes(const CameraPlan& cam, const LightingState& L) {
+  Gpu& g = *this;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glUseProgram(g.mesh.id);
+  glUniformMatrix4fv(g.mesh.view_proj, 1, GL_FALSE, cam.view_projection.m);
+  set3(g.mesh.eye, cam.eye);
+  set3(g.mesh.sun_dir, L.sun_dir);
+  set3(g.mesh.sun_color, L.sun);
+  set3(g.mesh.ambient, L.ambient);
+  set3(g.mesh.sky_upper, L.upper);
+  set3(g.mesh.sky_lower, L.lower);
+  set3(g.mesh.fog_color, L.fog);
+  glUniform1f(g.mesh.fog_density, L.fog_density);
+  glUniform1i(g.mesh.tex, 0);
+  {
+    float mats[16 * kMaxProjectedLights] = {}, cols[4 * kMaxProjectedLights] = {}, dirs[4 * kMaxProjectedLights] = {};
+    const int n = int(std::min<std::size_t>(cam.lights.size(), kMaxProjectedLights));
+    for (int i = 0; i < n; ++i) {
+      const ProjectedLight& l = cam.lights[std::size_t(i)];
+      std::memcpy(&mats[i * 16], l.view_projection.m, sizeof(float) * 16);
+      cols[i * 4] = l.color.r, cols[i * 4 + 1] = l.color.g, cols[i * 4 + 2] = l.color.b, cols[i * 4 + 3] = 1;
+      dirs[i * 4] = l.direction.x, dirs[i * 4 + 1] = l.direction.y, dirs[i * 4 + 2] = l.direction.z;
+      dirs[i * 4 + 3] = l.orthographic ? 1.0f : 0.0f;
+    }
+    glUniform1i(g.mesh.light_count, n);
+    if (n > 0) {
+      glUniformMatrix4fv(g.mesh.light_mat, n, GL_FALSE, mats);
+      glUniform4fv(g.mesh.light_color, n, cols);
+      glUniform4fv(g.mesh.light_dir, n, dirs);
+    }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cam.instances.size() * sizeof(Mat4)), cam.instances.data(), GL_STREAM_DRAW);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderer::Gpu::draw_mesh_batches(const std::vector<MeshBatch>& batches, bool transparent) {
+  Gpu& g = *this;
+  const Material* bound_mat = nullptr;
+  for (const MeshBatch& b : batches) {
+    const DrawItem& d = *b.item;
+    Gpu::MeshGpu* mg = g.mesh_for(d);
+    if (!mg) continue;
+    const Material& mat = *d.material;
+    if (&mat != bound_mat) {
+      bound_mat = &mat;
+      const Blend blend = mat.blend();
+      const bool unlit = mat.shader == "unlit" || blend == Blend::additive;
+      glUniform1i(g.mesh.lit, unlit ? 0 : 1);
+      glUniform4f(g.mesh.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+      const Color em = mat.has_color("_EmissionColor") ? mat.get_color("_EmissionColor") : Color::black();
+      glUniform3f(g.mesh.emission, em.r, em.g, em.b);
+      glUniform1f(g.mesh.gloss, std::clamp(mat.get_float("_Glossiness", 0.0f), 0.0f, 1.0f));
+      glUniform4f(g.mesh.uv_st, mat.main_texture_scale.x, mat.main_texture_scale.y, mat.main_texture_offset.x,
+                  mat.main_texture_offset.y);
+      glBindTexture(GL_TEXTURE_2D, g.texture_for(mat.main_texture));
+      if (!transparent) {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+      } else if (blend == Blend::additive) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glDepthMask(GL_FALSE);
+      } else {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+      }
+      if (mat.get_float("_Cull", 2.0f) < 0.5f) glDisable(GL_CULL_FACE);
+      else glEnable(GL_CULL_FACE);
+    }
+    glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+    glBindVertexArray(mg->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
+    for (int c = 0; c < 4; ++c)
+      glVertexAttribPointer(GLuint(4 + c), 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                            reinterpret_cast<void*>(std::size_t(b.first_instance) * sizeof(Mat4) + std::size_t(c) * 16));
+    // A range past the uploaded indices (a mesh changed without a new version) is cut.
+    const std::size_t first = std::min<std::size_t>(d.range.first_index, mg->index_count);
+    const std::size_t count = std::min<std::size_t>(d.range.index_count, mg->index_count - first);
+    if (count == 0) continue;
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(first * 4), GLsizei(b.instance_count));
+    ++g.calls;
+  }
+  glFrontFace(GL_CW);
+}
+
+void GlRenderer::Gpu::draw_sky(const CameraPlan& cam, const LightingState& L, const FramePlan& plan) {
+  Gpu& g = *this;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(g.sky.id);
+  const Mat4 inv = cam.view_projection.inverse();
+  glUniformMatrix4fv(g.sky.inv_view_proj, 1, GL_FALSE, inv.m);
+  set3(g.sky.eye, cam.eye);
+  set3(g.sky.upper, L.upper);
+  set3(g.sky.middle, L.middle);
+  set3(g.sky.lower, L.lower);
+  set3(g.sky.fog, L.fog);
+  set3(g.sky.sun_dir, L.sun_dir);
+  set3(g.sky.sun_color, plan.has_sky ? plan.sky.sun_color : Color::white());
+  glUniform1f(g.sky.sun_intensity, L.sun_intensity);
+  glBindVertexArray(g.empty_vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++g.calls;
+  glDepthMask(GL_TRUE);
+}
+
+// Particles, flares, marks and world text of the camera, in the planner's batches.
+void GlRenderer::Gpu::draw_effects(const CameraPlan& cam, const LightingState& L) {
+  Gpu& g = *this;
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glUseProgram(g.fx.id);
+  glUniformMatrix4fv(g.fx.view_proj, 1, GL_FALSE, cam.view_projection.m);
+  set3(g.fx.eye, cam.eye);
+  glUniform1f(g.fx.fog_density, L.fog_density);
+  set3(g.fx.fog_color, L.fog);
+  glUniform1i(g.fx.tex, 0);
+  glUniform1i(g.fx.font, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, g.font);
+  glActiveTexture(GL_TEXTURE0);
+  g.ensure_quads(cam.fx.size() / 4);
+  glBindVertexArray(g.fx_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.fx_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cam.fx.size() * sizeof(FxVertex)), cam.fx.data(), GL_STREAM_DRAW);
+  for (const FxBatch& b : cam.fx_batches) {
+    if (b.blend == Blend::additive) {
+      glBlendFunc(GL_ONE, GL_ONE);
+      glUniform1i(g.fx.additive, 1);
+    } else {
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glUniform1i(g.fx.additive, 0);
+    }
+    if (b.depth_test) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
+    glBindTexture(GL_TEXTURE_2D, b.mode == FxMode::texture ? g.texture_for(b.texture_ref) : g.white);
+    glDrawElements(GL_TRIANGLES, GLsizei(b.quad_count * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(std::size_t(b.first_quad) * 6 * 4));
+    ++g.calls;
+  }
+  glDepthMask(GL_TRUE);
+}
+
+// The overlay, over the whole surface.
+void GlRenderer::Gpu::draw_overlay(const UiFrame& ui, int fb_w, int fb_h) {
+  Gpu& g = *this;
+  glViewport(0, 0, fb_w, fb_h);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the overlay shader writes premultiplied colour
+  glUseProgram(g.ui.id);
+  glUniform2f(g.ui.screen, float(fb_w), float(fb_h));
+  glUniform1i(g.ui.font, 1);
+  glUniform1i(g.ui.tex, 0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, g.font);
+  glActiveTexture(GL_TEXTURE0);
+  g.ensure_quads(ui.vertices.size() / 4);
+  glBindVertexArray(g.ui_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.ui_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.vertices.size() * sizeof(UiVertex)), ui.vertices.data(),
+               GL_STREAM_DRAW);
+  // Laid out for another size (a resize this frame): scale it onto this one.
+  for (const UiBatch& b : ui.batches) {
+    if (b.quad_count == 0) continue;
+    if (b.clip.w > 0 && b.clip.h > 0) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(int(b.clip.x), int(b.clip.y), int(std::ceil(b.clip.w)), int(std::ceil(b.clip.h)));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glBindTexture(GL_TEXTURE_2D, b.texture_ref ? g.texture_for(b.texture_ref) : g.white);
+    glDrawElements(GL_TRIANGLES, GLsizei(b.quad_count * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(std::size_t(b.first_quad) * 6 * 4));
+    ++g.calls;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+}
+
 void GlRenderer::draw(const Engine& engine) {
   Gpu& g = *gpu_;
   ++g.frame;
@@ -473,247 +719,39 @@ void GlRenderer::draw(const Engine& engine) {
   plan_frame(list_, fb_w, fb_h, dt, &fx_memory_, plan_, &engine);
   stats_.plan_ms = float(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
 
-  int calls = 0;
+  g.calls = 0;
   const LightingState L = lighting_of(plan_);
-
-  glViewport(0, 0, fb_w, fb_h);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  // Whatever no camera covers is black, like a letterbox.
-  glClearColor(0, 0, 0, 1);
-  glClearDepthf(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
+  g.clear_surface(fb_w, fb_h);
   for (const CameraPlan& cam : plan_.cameras) {
-    const CameraPass& pass = *cam.pass;
-    const Camera& camera = *pass.camera;
-    const int vx = int(std::lround(pass.pixels.x)), vy = int(std::lround(pass.pixels.y));
-    const int vw = int(std::lround(pass.pixels.w)), vh = int(std::lround(pass.pixels.h));
-    if (vw <= 0 || vh <= 0) continue;
-    glViewport(vx, vy, vw, vh);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, vy, vw, vh);
-    glDepthMask(GL_TRUE);
-    switch (camera.clear) {
-      case ClearMode::sky:
-        glClear(GL_DEPTH_BUFFER_BIT);
-        break;
-      case ClearMode::solid_color:
-        glClearColor(camera.background.r, camera.background.g, camera.background.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        break;
-      case ClearMode::depth_only:
-        glClear(GL_DEPTH_BUFFER_BIT);
-        break;
-      case ClearMode::nothing:
-        break;
-    }
-
-    // Meshes.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glUseProgram(g.mesh.id);
-    glUniformMatrix4fv(g.mesh.view_proj, 1, GL_FALSE, cam.view_projection.m);
-    set3(g.mesh.eye, cam.eye);
-    set3(g.mesh.sun_dir, L.sun_dir);
-    set3(g.mesh.sun_color, L.sun);
-    set3(g.mesh.ambient, L.ambient);
-    set3(g.mesh.sky_upper, L.upper);
-    set3(g.mesh.sky_lower, L.lower);
-    set3(g.mesh.fog_color, L.fog);
-    glUniform1f(g.mesh.fog_density, L.fog_density);
-    glUniform1i(g.mesh.tex, 0);
-    {
-      float mats[16 * kMaxProjectedLights] = {}, cols[4 * kMaxProjectedLights] = {}, dirs[4 * kMaxProjectedLights] = {};
-      const int n = int(std::min<std::size_t>(cam.lights.size(), kMaxProjectedLights));
-      for (int i = 0; i < n; ++i) {
-        const ProjectedLight& l = cam.lights[std::size_t(i)];
-        std::memcpy(&mats[i * 16], l.view_projection.m, sizeof(float) * 16);
-        cols[i * 4] = l.color.r, cols[i * 4 + 1] = l.color.g, cols[i * 4 + 2] = l.color.b, cols[i * 4 + 3] = 1;
-        dirs[i * 4] = l.direction.x, dirs[i * 4 + 1] = l.direction.y, dirs[i * 4 + 2] = l.direction.z;
-        dirs[i * 4 + 3] = l.orthographic ? 1.0f : 0.0f;
-      }
-      glUniform1i(g.mesh.light_count, n);
-      if (n > 0) {
-        glUniformMatrix4fv(g.mesh.light_mat, n, GL_FALSE, mats);
-        glUniform4fv(g.mesh.light_color, n, cols);
-        glUniform4fv(g.mesh.light_dir, n, dirs);
-      }
-    }
-    // Every model matrix of the camera in one upload; batches point into it.
-    glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cam.instances.size() * sizeof(Mat4)), cam.instances.data(), GL_STREAM_DRAW);
-    glActiveTexture(GL_TEXTURE0);
-
-    auto draw_batches = [&](const std::vector<MeshBatch>& batches, bool transparent) {
-      const Material* bound_mat = nullptr;
-      for (const MeshBatch& b : batches) {
-        const DrawItem& d = *b.item;
-        Gpu::MeshGpu* mg = g.mesh_for(d);
-        if (!mg) continue;
-        const Material& mat = *d.material;
-        if (&mat != bound_mat) {
-          bound_mat = &mat;
-          const Blend blend = mat.blend();
-          const bool unlit = mat.shader == "unlit" || blend == Blend::additive;
-          glUniform1i(g.mesh.lit, unlit ? 0 : 1);
-          glUniform4f(g.mesh.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-          const Color em = mat.has_color("_EmissionColor") ? mat.get_color("_EmissionColor") : Color::black();
-          glUniform3f(g.mesh.emission, em.r, em.g, em.b);
-          glUniform1f(g.mesh.gloss, std::clamp(mat.get_float("_Glossiness", 0.0f), 0.0f, 1.0f));
-          glUniform4f(g.mesh.uv_st, mat.main_texture_scale.x, mat.main_texture_scale.y, mat.main_texture_offset.x,
-                      mat.main_texture_offset.y);
-          glBindTexture(GL_TEXTURE_2D, g.texture_for(mat.main_texture));
-          if (!transparent) {
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-          } else if (blend == Blend::additive) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            glDepthMask(GL_FALSE);
-          } else {
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-          }
-          if (mat.get_float("_Cull", 2.0f) < 0.5f) glDisable(GL_CULL_FACE);
-          else glEnable(GL_CULL_FACE);
-        }
-        glFrontFace(b.mirrored ? GL_CCW : GL_CW);
-        glBindVertexArray(mg->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.instance_vbo);
-        for (int c = 0; c < 4; ++c)
-          glVertexAttribPointer(GLuint(4 + c), 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
-                                reinterpret_cast<void*>(std::size_t(b.first_instance) * sizeof(Mat4) + std::size_t(c) * 16));
-        // A range past the uploaded indices (a mesh changed without a new version) is cut.
-        const std::size_t first = std::min<std::size_t>(d.range.first_index, mg->index_count);
-        const std::size_t count = std::min<std::size_t>(d.range.index_count, mg->index_count - first);
-        if (count == 0) continue;
-        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(first * 4), GLsizei(b.instance_count));
-        ++calls;
-      }
-      glFrontFace(GL_CW);
-    };
+    if (!g.begin_camera(cam)) continue;
+    g.prepare_meshes(cam, L);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    draw_batches(cam.opaque, false);
+    g.draw_mesh_batches(cam.opaque, false);
     check("opaque meshes");
-
-    // Sky.
-    if (camera.clear == ClearMode::sky) {
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glDepthMask(GL_FALSE);
-      glDisable(GL_BLEND);
-      glDisable(GL_CULL_FACE);
-      glUseProgram(g.sky.id);
-      const Mat4 inv = cam.view_projection.inverse();
-      glUniformMatrix4fv(g.sky.inv_view_proj, 1, GL_FALSE, inv.m);
-      set3(g.sky.eye, cam.eye);
-      set3(g.sky.upper, L.upper);
-      set3(g.sky.middle, L.middle);
-      set3(g.sky.lower, L.lower);
-      set3(g.sky.fog, L.fog);
-      set3(g.sky.sun_dir, L.sun_dir);
-      set3(g.sky.sun_color, plan_.has_sky ? plan_.sky.sun_color : Color::white());
-      glUniform1f(g.sky.sun_intensity, L.sun_intensity);
-      glBindVertexArray(g.empty_vao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      ++calls;
-      glDepthMask(GL_TRUE);
+    if (cam.pass->camera->clear == ClearMode::sky) {
+      g.draw_sky(cam, L, plan_);
       check("sky");
     }
-
     glUseProgram(g.mesh.id);
     glBindVertexArray(0);
     glEnable(GL_CULL_FACE);
-    draw_batches(cam.transparent, true);
+    g.draw_mesh_batches(cam.transparent, true);
     check("transparent meshes");
-
-    // Effects.
     if (!cam.fx_batches.empty()) {
-      glDisable(GL_CULL_FACE);
-      glDepthMask(GL_FALSE);
-      glEnable(GL_BLEND);
-      glUseProgram(g.fx.id);
-      glUniformMatrix4fv(g.fx.view_proj, 1, GL_FALSE, cam.view_projection.m);
-      set3(g.fx.eye, cam.eye);
-      glUniform1f(g.fx.fog_density, L.fog_density);
-      set3(g.fx.fog_color, L.fog);
-      glUniform1i(g.fx.tex, 0);
-      glUniform1i(g.fx.font, 1);
-      glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, g.font);
-      glActiveTexture(GL_TEXTURE0);
-      g.ensure_quads(cam.fx.size() / 4);
-      glBindVertexArray(g.fx_vao);
-      glBindBuffer(GL_ARRAY_BUFFER, g.fx_vbo);
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cam.fx.size() * sizeof(FxVertex)), cam.fx.data(), GL_STREAM_DRAW);
-      for (const FxBatch& b : cam.fx_batches) {
-        if (b.blend == Blend::additive) {
-          glBlendFunc(GL_ONE, GL_ONE);
-          glUniform1i(g.fx.additive, 1);
-        } else {
-          glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-          glUniform1i(g.fx.additive, 0);
-        }
-        if (b.depth_test) glEnable(GL_DEPTH_TEST);
-        else glDisable(GL_DEPTH_TEST);
-        glBindTexture(GL_TEXTURE_2D, b.mode == FxMode::texture ? g.texture_for(b.texture_ref) : g.white);
-        glDrawElements(GL_TRIANGLES, GLsizei(b.quad_count * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(std::size_t(b.first_quad) * 6 * 4));
-        ++calls;
-      }
-      glDepthMask(GL_TRUE);
+      g.draw_effects(cam, L);
       check("effects");
     }
   }
-
-  // The overlay, over the whole surface.
   if (ui_ && !ui_->vertices.empty()) {
-    glViewport(0, 0, fb_w, fb_h);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the overlay shader writes premultiplied colour
-    glUseProgram(g.ui.id);
-    glUniform2f(g.ui.screen, float(fb_w), float(fb_h));
-    glUniform1i(g.ui.font, 1);
-    glUniform1i(g.ui.tex, 0);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, g.font);
-    glActiveTexture(GL_TEXTURE0);
-    g.ensure_quads(ui_->vertices.size() / 4);
-    glBindVertexArray(g.ui_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.ui_vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui_->vertices.size() * sizeof(UiVertex)), ui_->vertices.data(),
-                 GL_STREAM_DRAW);
-    // Laid out for another size (a resize this frame): scale it onto this one.
-    for (const UiBatch& b : ui_->batches) {
-      if (b.quad_count == 0) continue;
-      if (b.clip.w > 0 && b.clip.h > 0) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(int(b.clip.x), int(b.clip.y), int(std::ceil(b.clip.w)), int(std::ceil(b.clip.h)));
-      } else {
-        glDisable(GL_SCISSOR_TEST);
-      }
-      glBindTexture(GL_TEXTURE_2D, b.texture_ref ? g.texture_for(b.texture_ref) : g.white);
-      glDrawElements(GL_TRIANGLES, GLsizei(b.quad_count * 6), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(std::size_t(b.first_quad) * 6 * 4));
-      ++calls;
-    }
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
+    g.draw_overlay(*ui_, fb_w, fb_h);
     check("overlay");
   }
   glBindVertexArray(0);
 
   if (g.frame % 120 == 0) g.collect();
   ++stats_.frames;
-  stats_.draw_calls = calls;
+  stats_.draw_calls = g.calls;
   stats_.triangles = plan_.triangles;
   stats_.meshes_uploaded = int(g.meshes.size());
   stats_.textures_uploaded = int(g.textures.size());

@@ -9,20 +9,21 @@
 //   address reused by a new one is never mistaken for it.
 // - With SLIPANGLE_GL_CHECKS (debug builds) GL errors are read after every pass; each one is
 //   logged with the pass that raised it and counted in stats().gl_errors.
-// - Only this folder includes GL headers. The renderer needs a current context from Window.
+// - Only this folder includes GL headers. The renderer needs a current context (GlContext: the
+//   window, or whatever else made one).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "engine/backend/gl/gl_context.hpp"
 #include "engine/render/frame_plan.hpp"
 #include "engine/render/image_io.hpp"
 #include "engine/render/render_backend.hpp"
 
 namespace plat {
 
-class Window;
 struct UiFrame;
 
 struct RenderStats {
@@ -38,7 +39,7 @@ struct RenderStats {
 class GlRenderer : public RenderBackend {
  public:
   // Needs the window's context current. Null (and a log line) if the shaders cannot be built.
-  static std::unique_ptr<GlRenderer> create(Window& window);
+  static std::unique_ptr<GlRenderer> create(GlContext& window);
   ~GlRenderer() override;
 
   // Draws the engine's cameras, then the overlay given by set_ui() (if any) on top.
@@ -46,7 +47,7 @@ class GlRenderer : public RenderBackend {
   // The 2D overlay for the coming draw() calls; null draws none. Not owned.
   void set_ui(const UiFrame* ui) { ui_ = ui; }
 
-  // The frame last drawn (call before Window::swap), top row first.
+  // The frame last drawn (call before the context swaps its buffers), top row first.
   Image8 read_pixels() const;
   // Writes read_pixels() as a PNG. False (and logged) on failure.
   bool screenshot(const std::string& path) const;
@@ -57,11 +58,11 @@ class GlRenderer : public RenderBackend {
   struct Gpu;
 
  private:
-  explicit GlRenderer(Window& w);
+  explicit GlRenderer(GlContext& w);
   bool init();
   void check(const char* where);
 
-  Window& window_;
+  GlContext& window_;
   std::unique_ptr<Gpu> gpu_;
   DrawList list_;
   FramePlan plan_;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/backend/gl/gl_context.hpp"
+
 namespace plat {
 
 struct WindowConfig {
@@ -59,7 +61,7 @@ struct SafeInsets {
   float left = 0, right = 0, top = 0, bottom = 0;
 };
 
-class Window {
+class Window : public GlContext {
  public:
   // Opens the window with a current GLES 3 context. Null (and a log line) when no display or
   // no suitable context exists.
@@ -80,8 +82,8 @@ class Window {
   // Window size in screen units, and the drawing surface in pixels (larger on HiDPI).
   int width() const { return win_w_; }
   int height() const { return win_h_; }
-  int framebuffer_width() const { return fb_w_; }
-  int framebuffer_height() const { return fb_h_; }
+  int framebuffer_width() const override { return fb_w_; }
+  int framebuffer_height() const override { return fb_h_; }
   SafeInsets safe_insets() const { return insets_; }
 
   // Asks for a new window size (screen units); waits briefly for the system to apply it.
