@@ -22,6 +22,7 @@
 #include "engine/prefs/prefs.hpp"
 #include "engine/core/screen.hpp"
 #include "engine/ui/open_address.hpp"
+#include "engine/ui/focus.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/prefs/atomic_file.hpp"
 #include "game/replay/director.hpp"
@@ -44,6 +45,7 @@ App::~App() {
   // go of its colliders, so the engine's teardown no longer reaches into it.
   physics_.reset();
   director_.reset();
+  focus_.reset();
   ui_.reset();
   engine_.reset();
 }
@@ -107,6 +109,7 @@ int App::start() {
   screen_ = std::make_unique<Screen>();
   engine_->provide<Screen>(screen_.get());
   ui_ = std::make_unique<ui::UiSystem>(*engine_, *input_);
+  focus_ = std::make_unique<ui::FocusNavigator>(*engine_, *input_, *ui_);
   // Headless runs record addresses instead of opening a browser on the machine running them.
   if (options_.headless) opener_ = std::make_unique<RecordingAddressOpener>();
   else opener_ = std::make_unique<SystemAddressOpener>();

@@ -24,7 +24,7 @@ class PrefStore;
 class Input;
 class ScriptRunner;
 class PhysicsWorld;
-namespace ui { class UiSystem; }
+namespace ui { class UiSystem; class FocusNavigator; }
 }  // namespace plat
 namespace replay { class Director; }
 namespace plat {
@@ -64,6 +64,7 @@ class App {
   std::unique_ptr<Input> input_;
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<ui::UiSystem> ui_;
+  std::unique_ptr<ui::FocusNavigator> focus_;
   std::unique_ptr<AddressOpener> opener_;
   std::unique_ptr<ScriptRunner> script_;
   std::unique_ptr<replay::Director> director_;

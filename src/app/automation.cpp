@@ -26,6 +26,7 @@ bool ScriptRunner::step() {
   releases_.clear();
   for (int code : key_releases_) input_.inject_key(code, false);
   key_releases_.clear();
+  if (tilt_on_) input_.inject_tilt(tilt_);
 
   if (drag_frames_left_ > 0) {
     const float t = 1.0f - static_cast<float>(drag_frames_left_ - 1) / static_cast<float>(drag_total_);
@@ -137,6 +138,19 @@ bool ScriptRunner::run(const ScriptCommand& c) {
       std::printf("%s\n", dump_json(engine_, prefs_, c.paths).c_str());
       std::fflush(stdout);
       return true;
+    case Kind::tilt:
+      tilt_on_ = !c.off;
+      tilt_ = static_cast<float>(c.amount);
+      if (tilt_on_) input_.inject_tilt(tilt_);  // the first reading arrives with the line
+      return true;
+    case Kind::gamepad: {
+      Gamepad g;
+      g.connected = !c.off;
+      for (std::size_t i = 0; i < c.numbers.size() && i < g.axes.size(); ++i) g.axes[i] = c.numbers[i];
+      for (std::size_t i = 0; i < c.buttons.size() && i < g.buttons.size(); ++i) g.buttons[i] = c.buttons[i];
+      input_.set_gamepad(g);
+      return true;
+    }
   }
   return fail(c, "unknown command");
 }

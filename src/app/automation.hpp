@@ -17,7 +17,14 @@ class ScriptRunner {
   ScriptRunner(Engine& engine, Input& input, PrefStore& prefs, std::vector<ScriptCommand> commands);
 
   bool has_commands() const { return !commands_.empty(); }
-  bool finished() const { return next_ >= commands_.size() && !waiting(); }
+  // Every command has run and nothing it started is still under way (a drag, a tap's release).
+  bool finished() const {
+    return next_ >= commands_.size() && !waiting() && drag_frames_left_ == 0 && releases_.empty() && key_releases_.empty();
+  }
+  // More commands after the ones given (a console, a test that goes on with the same devices).
+  void add_commands(std::vector<ScriptCommand> more) {
+    for (auto& c : more) commands_.push_back(std::move(c));
+  }
   // Runs the commands due before the next frame. False on a run-time failure (see error()).
   bool step();
   const std::string& error() const { return error_; }
@@ -54,6 +61,8 @@ class ScriptRunner {
   int drag_total_ = 0;
   float drag_[4]{};
   std::string error_;
+  bool tilt_on_ = false;  // the scripted tilt sensor reports every frame while on
+  float tilt_ = 0;
 };
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 
 #include "engine/data/table.hpp"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -28,6 +29,7 @@ constexpr Name kNames[] = {
     {"key", Kind::key},           {"wait_frames", Kind::wait_frames}, {"wait_seconds", Kind::wait_seconds},
     {"wait_scene", Kind::wait_scene}, {"set", Kind::set},         {"get", Kind::get},
     {"read", Kind::read},         {"call", Kind::call},           {"dump", Kind::dump},
+    {"tilt", Kind::tilt},         {"gamepad", Kind::gamepad},
 };
 // Keys that qualify a command rather than name one.
 constexpr const char* kModifiers[] = {"id", "frames", "timeout", "value", "op"};
@@ -150,6 +152,42 @@ std::string parse_line(const json& j, ScriptCommand& c) {
         c.paths.push_back(p.get<std::string>());
       }
       return {};
+    case Kind::tilt:
+      if (v.is_null()) {
+        c.off = true;
+        return {};
+      }
+      if (!v.is_number() || !std::isfinite(v.get<double>()) || std::fabs(v.get<double>()) > 360)
+        return "tilt needs a roll in degrees (-360..360) or null";
+      c.amount = v.get<double>();
+      return {};
+    case Kind::gamepad: {
+      if (v.is_null()) {
+        c.off = true;
+        return {};
+      }
+      if (!v.is_object()) return "gamepad needs {\"axes\": [...], \"buttons\": [...]} or null";
+      for (const auto& [k, x] : v.items())
+        if (k != "axes" && k != "buttons") return "gamepad: unknown field '" + k + "'";
+      if (v.contains("axes")) {
+        const json& a = v["axes"];
+        if (!a.is_array() || a.size() > 4) return "gamepad axes: an array of up to 4 numbers";
+        for (const auto& x : a) {
+          if (!x.is_number()) return "gamepad axes must be numbers";
+          c.numbers.push_back(x.get<float>());
+        }
+      }
+      if (v.contains("buttons")) {
+        const json& b = v["buttons"];
+        if (!b.is_array() || b.size() > 17) return "gamepad buttons: an array of up to 17 values";
+        for (const auto& x : b) {
+          if (x.is_boolean()) c.buttons.push_back(x.get<bool>() ? 1.0f : 0.0f);
+          else if (x.is_number()) c.buttons.push_back(x.get<float>());
+          else return "gamepad buttons must be numbers or true/false";
+        }
+      }
+      return {};
+    }
   }
   return "unhandled command";
 }

@@ -15,6 +15,13 @@
 //   {"read": "Canvas/Coins"}                 print what a player sees of that object
 //   {"call": "Canvas/Menu", "op": "career_btn"} run a named operation of a component there
 //   {"dump": true}  or  {"dump": ["Canvas/Coins", ...]}   print the state as JSON
+//   {"tilt": 12.5}                           the tilt sensor reads this roll (degrees, + turns
+//                                            right) every frame from now on ...
+//   {"tilt": null}                           ... and goes quiet (a sensor that stops)
+//   {"gamepad": {"axes": [lx, ly, rx, ry], "buttons": [b0, b1, ...]}}  a pad in the standard
+//                                            layout, held until the next gamepad line; buttons
+//                                            are 0..1 or true/false, missing ones are up
+//   {"gamepad": null}                        the pad is unplugged
 //
 // The whole script is parsed before anything runs: a malformed line stops the run with its number.
 #pragma once
@@ -27,7 +34,7 @@ namespace plat {
 struct ScriptCommand {
   enum class Kind {
     tap, press, release, touch, touch_down, touch_up, drag, key_down, key_up, key,
-    wait_frames, wait_seconds, wait_scene, set, get, read, call, dump
+    wait_frames, wait_seconds, wait_scene, set, get, read, call, dump, tilt, gamepad
   };
   Kind kind{};
   int line = 0;
@@ -39,6 +46,8 @@ struct ScriptCommand {
   int frames = 10;                  // drag length
   double amount = 0;                // wait amount, timeout, key code, value
   bool value_is_float = false;
+  bool off = false;                 // tilt / gamepad: null, the device stops
+  std::vector<float> buttons;       // gamepad button values
 };
 
 struct ScriptParse {

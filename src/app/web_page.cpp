@@ -67,6 +67,7 @@ bool pause_for_background(Engine& engine) {
 namespace web {
 void recover_store(const std::string&) {}
 void attach_page(App&, const std::string&) {}
+void poll_devices(App&) {}
 }  // namespace web
 #endif
 

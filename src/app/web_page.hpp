@@ -53,6 +53,12 @@ void recover_store(const std::string& store_path);
 // browser.
 void attach_page(App& app, const std::string& store_path);
 
+// Once a frame, before the game samples its input: the first gamepad (the browser's standard
+// layout) and whether the game wants the tilt sensor (a browser that asks the player first asks
+// at their next tap). The orientation readings themselves arrive as the page gets them.
+// No-op outside the browser.
+void poll_devices(App& app);
+
 }  // namespace web
 
 }  // namespace plat

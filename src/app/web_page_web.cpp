@@ -2,6 +2,7 @@
 // lifecycle listeners, and the read-only test hook. Only the Emscripten build compiles this.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,10 @@
 #include "engine/input/haptics.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "engine/ui/focus.hpp"
+#include "game/driving/control_settings.hpp"
+#include "game/driving/drive_controls.hpp"
+#include "game/driving/myscript.hpp"
 #include "engine/ui/automation.hpp"
 #include "game/replay/director.hpp"
 #include "game/replay/recording.hpp"
@@ -91,10 +96,18 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
     read: function(p) { return JSON.parse(Module.ccall('slipangle_test_read', 'string', ['string'], [String(p)])); },
     transform: function(p) { return JSON.parse(Module.ccall('slipangle_test_transform', 'string', ['string'], [String(p)])); },
     frames: function() { return Module.slipangleFrames || 0; },
+    // The driving controls' state (steering and pedal values, where the steering comes from,
+    // whether tilt is live) and the gamepad's menu focus (the focused object's path, or '').
+    controls: function() { return JSON.parse(Module.ccall('slipangle_test_controls', 'string', [], [])); },
     hidden: function() { return !!Module.slipanglePageHidden; },
     storeSyncs: function() { return Module.slipangleStoreSyncs || 0; },
     // How many buzzes the game asked the phone for (a drift banked or lost).
     vibrations: function() { return Module.slipangleVibrations || 0; },
+    // The tilt sensor as the page sees it: wanted by the game, asked, its state, readings so far.
+    motion: function() {
+      var m = Module.slipangleMotion || {};
+      return { wanted: !!m.wanted, asked: !!m.asked, state: m.state || 'unknown', events: m.events || 0 };
+    },
     // The "#run=" payload of the last finished run, the replay's state and the last notice shown.
     sharePayload: function() { return Module.ccall('slipangle_test_share_payload', 'string', [], []); },
     replay: function() { return JSON.parse(Module.ccall('slipangle_test_replay', 'string', [], [])); },
@@ -107,6 +120,62 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
       return out;
     },
   });
+});
+
+// The first connected pad: 4 axes then 17 button values into `out`; 0 when there is none.
+// Pads in the standard layout come first; any other is read as if it were one.
+EM_JS(int, slipangle_read_gamepad, (float* out), {
+  var pads = [];
+  try { pads = navigator.getGamepads ? navigator.getGamepads() : []; } catch (e) { pads = []; }
+  var pick = null;
+  for (var i = 0; pads && i < pads.length; i++) {
+    var p = pads[i];
+    if (!p || p.connected === false) continue;
+    if (p.mapping === 'standard') { pick = p; break; }
+    if (!pick) pick = p;
+  }
+  if (!pick) return 0;
+  var base = out >> 2;
+  for (var a = 0; a < 4; a++) HEAPF32[base + a] = (pick.axes && a < pick.axes.length) ? Number(pick.axes[a]) || 0 : 0;
+  for (var b = 0; b < 17; b++) {
+    var v = 0;
+    if (pick.buttons && b < pick.buttons.length) {
+      var x = pick.buttons[b];
+      if (typeof x === 'object' && x !== null) v = x.value ? Number(x.value) : (x.pressed ? 1 : 0);
+      else v = Number(x) || 0;
+    }
+    HEAPF32[base + 4 + b] = v;
+  }
+  return 1;
+});
+
+// Orientation readings go straight to the game; a browser that wants the player's leave first
+// (DeviceOrientationEvent.requestPermission) is asked at the first tap after the game wants tilt.
+EM_JS(void, slipangle_motion_install, (), {
+  var motion = { wanted: false, asked: false, state: 'unknown', events: 0 };
+  Module.slipangleMotion = motion;
+  window.addEventListener('deviceorientation', function(e) {
+    if (e.beta === null || e.gamma === null || e.beta === undefined || e.gamma === undefined) return;
+    var angle = 0;
+    if (screen.orientation && typeof screen.orientation.angle === 'number') angle = screen.orientation.angle;
+    else if (typeof window.orientation === 'number') angle = window.orientation;
+    motion.events++;
+    motion.state = 'granted';
+    Module._slipangle_device_orientation(Number(e.beta), Number(e.gamma), Number(angle));
+  });
+  var ask = function() {
+    if (!motion.wanted || motion.asked) return;
+    if (typeof DeviceOrientationEvent === 'undefined' || typeof DeviceOrientationEvent.requestPermission !== 'function') return;
+    motion.asked = true;
+    DeviceOrientationEvent.requestPermission().then(function(s) { motion.state = s; })
+      .catch(function() { motion.state = 'denied'; });
+  };
+  window.addEventListener('touchend', ask, true);
+  window.addEventListener('click', ask, true);
+});
+
+EM_JS(void, slipangle_motion_want, (int on), {
+  if (Module.slipangleMotion) Module.slipangleMotion.wanted = !!on;
 });
 
 // The recording a shared link carries after "#run=", or null when the address has none. Longer
@@ -161,6 +230,7 @@ struct Page {
   bool hidden = false;
   bool loop_paused = false;
   std::string reply;  // what the last test-hook call returned (the page copies it at once)
+  bool motion_wanted = false;
 };
 Page g_page;
 
@@ -241,10 +311,25 @@ class PageHaptics final : public Haptics {
   }
 };
 
+void poll_devices(App& app) {
+  float v[4 + pad::button_count] = {};
+  Gamepad g;
+  g.connected = slipangle_read_gamepad(v) != 0;
+  for (int i = 0; i < pad::axis_count; ++i) g.axes[static_cast<std::size_t>(i)] = v[i];
+  for (int i = 0; i < pad::button_count; ++i) g.buttons[static_cast<std::size_t>(i)] = v[pad::axis_count + i];
+  app.input().set_gamepad(g);
+  const bool want = app.prefs().get_int(driving::ControlPreset) == static_cast<int>(driving::Preset::tilt);
+  if (want != g_page.motion_wanted) {
+    g_page.motion_wanted = want;
+    slipangle_motion_want(want ? 1 : 0);
+  }
+}
+
 void attach_page(App& app, const std::string& store_path) {
   g_page.app = &app;
   static PageHaptics haptics;
   app.engine().provide<Haptics>(&haptics);
+  slipangle_motion_install();
   // Writes reach IndexedDB within a second (the store's own default suits a desktop disk).
   app.prefs().set_flush_interval(0.5);
   slipangle_page_install(store_path.c_str());
@@ -266,6 +351,12 @@ void attach_page(App& app, const std::string& store_path) {
 using plat::g_page;
 
 extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void slipangle_device_orientation(double beta, double gamma, double screen_angle) {
+  if (!g_page.app) return;
+  g_page.app->input().inject_tilt(
+      plat::roll_from_orientation(static_cast<float>(beta), static_cast<float>(gamma), static_cast<float>(screen_angle)));
+}
 
 EMSCRIPTEN_KEEPALIVE void slipangle_page_hidden() {
   if (!g_page.app) return;
@@ -347,6 +438,30 @@ EMSCRIPTEN_KEEPALIVE const char* slipangle_test_read(const char* path) {
   } else {
     g_page.reply = plat::ui::automation_read(g_page.app->engine(), path);
   }
+  return g_page.reply.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* slipangle_test_controls() {
+  nlohmann::json j;
+  if (g_page.app) {
+    plat::Engine& e = g_page.app->engine();
+    if (myscript* ms = myscript::myscript_ref.get()) {
+      j["steer"] = std::clamp(ms->AccelRat, -1.0f, 1.0f);
+      j["pedal"] = std::clamp(ms->SteerRat, -1.0f, 1.0f);
+      j["handbrake"] = ms->HandBrake_Down;
+    }
+    if (auto* dc = e.find_component<driving::DriveControls>()) {
+      static const char* kSources[] = {"none", "buttons", "tilt", "slider", "gamepad"};
+      j["source"] = kSources[static_cast<int>(dc->source())];
+      j["tilt_live"] = dc->tilt_live();
+    }
+    std::string path;
+    if (auto* nav = e.service<plat::ui::FocusNavigator>())
+      for (plat::Object* o = nav->focused() ? &nav->focused()->object() : nullptr; o; o = o->parent())
+        path = path.empty() ? o->name : o->name + "/" + path;
+    j["focus"] = path;
+  }
+  g_page.reply = j.dump();
   return g_page.reply.c_str();
 }
 

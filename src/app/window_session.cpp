@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "app/app.hpp"
+#include "app/gamepad_map.hpp"
+#include "app/web_page.hpp"
 #include "content/art/sound_set.hpp"
 #include "content/scenes/display_settings.hpp"
 #include "engine/backend/glfw/loop.hpp"
@@ -99,25 +101,15 @@ void WindowSession::feed_events() {
 
 void WindowSession::on_background() { app_->prefs().save(); }
 
-// A gamepad drives through the keyboard's keys: left stick or d-pad steers, right trigger or A
-// accelerates, left trigger or B brakes, X is the handbrake, Start pauses.
+// The pad reaches the game in the standard layout, analogue triggers and all; the game's
+// controls and the menus' focus read it from the input service.
 void WindowSession::feed_gamepad() {
-  const GamepadState& g = window_->gamepad();
-  bool now[6] = {};
-  if (g.connected) {
-    now[0] = g.axes[0] < -0.35f || g.buttons[GamepadState::dpad_left];
-    now[1] = g.axes[0] > 0.35f || g.buttons[GamepadState::dpad_right];
-    now[2] = g.axes[5] > 0.3f || g.buttons[GamepadState::a];
-    now[3] = g.axes[4] > 0.3f || g.buttons[GamepadState::b];
-    now[4] = g.buttons[GamepadState::x];
-    now[5] = g.buttons[GamepadState::start];
-  }
-  static constexpr int kKeys[6] = {key::left, key::right, key::up, key::down, key::space, key::escape};
-  for (int i = 0; i < 6; ++i)
-    if (now[i] != pad_[i]) {
-      pad_[i] = now[i];
-      app_->input().inject_key(kKeys[i], now[i]);
-    }
+#if defined(__EMSCRIPTEN__)
+  // The page reads the browser's pads itself: Emscripten's GLFW reports the triggers as on/off.
+  web::poll_devices(*app_);
+#else
+  app_->input().set_gamepad(standard_gamepad(window_->gamepad()));
+#endif
 }
 
 bool WindowSession::frame(float real_dt) {

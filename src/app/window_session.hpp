@@ -44,7 +44,6 @@ class WindowSession {
   std::unique_ptr<App> app_;
   AppOptions options_;
   ui::SafeInsets insets_;  // the engine's service: controls keep out of cut-outs
-  bool pad_[6] = {};  // gamepad directions and buttons last passed on as keys
   bool finished_ = false;
   int code_ = 0;
 };

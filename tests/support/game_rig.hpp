@@ -18,10 +18,12 @@
 namespace testing_rig {
 
 struct GameRig {
-  plat::Engine engine;
+  // The services first: the engine's teardown disables its components, which may still reach
+  // for them.
   plat::Input input;
   plat::PrefStore prefs;
   plat::Screen screen;
+  plat::Engine engine;
   plat::PhysicsWorld world{&engine};
   plat::ui::UiSystem ui{engine, input};
 

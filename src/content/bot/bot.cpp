@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/input.hpp"
 #include "engine/math/elementary.hpp"
+#include "engine/prefs/prefs.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/driving/control_settings.hpp"
 #include "game/driving/links.hpp"
 #include "game/driving/myscript.hpp"
 #include "game/driving/vehicle_input.hpp"
@@ -22,7 +26,52 @@ void DrivingBot::start() {
   if (!path_) plat::log_warn("driving bot: this scene has no course to follow");
 }
 
+namespace {
+
+driving::ControlSettings settings_of(const plat::Engine& e) {
+  const auto* prefs = e.service<plat::PrefStore>();
+  return prefs ? driving::ControlSettings::read(*prefs) : driving::ControlSettings{};
+}
+
+}  // namespace
+
+void DrivingBot::tilt_steer(int dir) {
+  auto* in = engine().service<plat::Input>();
+  if (!in) return;
+  // The sensor reports all the time; full lock is a little past the sensitivity's full angle.
+  const driving::ControlSettings s = settings_of(engine());
+  const float full = driving::kTiltDeadZone + driving::kTiltFullLock[static_cast<std::size_t>(s.tilt_sensitivity)] + 2;
+  // A small correction is a small lean, as a player tilting makes it: the sensor's smoothing
+  // would carry a short full-lock tap past half lock and start a drift on the straight.
+  const float lean = nudging_ ? driving::kTiltDeadZone + 0.4f * (full - driving::kTiltDeadZone) : full;
+  in->inject_tilt(s.tilt_neutral + static_cast<float>(dir) * lean);
+  steer_ = dir;
+}
+
+void DrivingBot::strip_steer(int dir) {
+  auto* in = engine().service<plat::Input>();
+  plat::Object* strip = engine().find_path("HUD/Driving/SteerStrip");
+  auto* rect = strip ? strip->get<plat::ui::Rect>() : nullptr;
+  if (!in || !rect || !strip->active_in_hierarchy()) return;
+  const plat::ui::Bounds b = rect->screen_bounds();
+  // One thumb stays on the strip: the middle is straight, the ends full lock.
+  const float x = b.x + b.w * (0.5f + 0.47f * static_cast<float>(dir)), y = b.y + b.h * 0.5f;
+  constexpr int kThumb = 4242;
+  if (!strip_down_) {
+    in->inject_touch(kThumb, plat::TouchPhase::began, x, y);
+    strip_down_ = true;
+  } else if (dir != steer_) {
+    in->inject_touch(kThumb, plat::TouchPhase::moved, x, y);
+  }
+  steer_ = dir;
+}
+
 void DrivingBot::press_steer(int dir) {
+  switch (settings_of(engine()).preset) {
+    case driving::Preset::tilt: tilt_steer(dir); return;
+    case driving::Preset::slider: strip_steer(dir); return;
+    case driving::Preset::buttons: break;
+  }
   myscript* ms = myscript::myscript_ref.get();
   if (!ms || dir == steer_) return;
   steer_ = dir;
@@ -31,6 +80,8 @@ void DrivingBot::press_steer(int dir) {
 
 void DrivingBot::press_pedal(int dir) {
   myscript* ms = myscript::myscript_ref.get();
+  // With auto-accelerate the game holds the accelerator; the bot only brakes.
+  if (dir > 0 && settings_of(engine()).auto_accel) dir = 0;
   if (!ms || dir == pedal_) return;
   pedal_ = dir;
   ms->call(dir > 0 ? "SteerDown" : dir < 0 ? "SteerUp" : "releaseSteer");

@@ -11,6 +11,9 @@
 // - Speed: the corner ahead sets a target speed (what the tyres can hold at that radius); above
 //   it the bot brakes, below it accelerates.
 // - Stuck against something for a while, it backs off with the wheel turned and tries again.
+// - It drives through the player's chosen controls ("ControlPreset"): the steering buttons'
+//   handlers, the tilt sensor (a roll to either side of the calibrated neutral) or a finger on
+//   the steering strip; with auto-accelerate on it leaves the accelerator to the game.
 #pragma once
 
 #include <memory>
@@ -43,6 +46,8 @@ class DrivingBot : public plat::Component {
 
  private:
   void press_steer(int dir);
+  void tilt_steer(int dir);
+  void strip_steer(int dir);
   void press_pedal(int dir);
   void press_handbrake(bool on);
   float target_speed(float s, float speed) const;
@@ -62,6 +67,7 @@ class DrivingBot : public plat::Component {
   float drift_time_ = 0; // s the drift in progress has been open
   float flick_ = 0;      // s left of a linking flick
   static constexpr float kLinkSeconds = 12.0f, kFlickSeconds = 0.3f;
+  bool strip_down_ = false;
 };
 
 // While the bot drives, an ad that covers the level and has played to the end is closed after a

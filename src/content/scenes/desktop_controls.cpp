@@ -35,7 +35,7 @@ void DesktopControls::update() {
     ms->call(hand ? "Hand_Break_On" : "Hand_Break_Off");
     ms->call(hand ? "HandBreakdown" : "HandBreakUp");
   }
-  if (in->get_key_down(plat::key::escape)) {
+  if (in->get_key_down(plat::key::escape) || in->gamepad_button_down(plat::pad::start)) {
     auto* director = engine().service<replay::Director>();
     if (director && director->replaying()) return;  // a replay's pauses are the recording's
     if (auto* pause = engine().find_component<pause_ScreenScript>()) {

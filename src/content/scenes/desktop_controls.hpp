@@ -1,6 +1,6 @@
 // Keyboard driving for the desktop: keys work the same on-screen control handlers a thumb does,
 // so every rule of the level (ramps, scoring, pause) is the one the phone plays.
-//   arrows or WASD: steer and pedals   space: handbrake   Esc: pause / resume
+//   arrows or WASD: steer and pedals   space: handbrake   Esc (or a pad's Start): pause / resume
 // The reset key (Return) is read by the car's own input component.
 #pragma once
 

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "content/scenes/control_layout.hpp"
+#include "content/scenes/controls_settings.hpp"
+#include "engine/prefs/prefs.hpp"
+#include "game/driving/drive_controls.hpp"
 #include "game/driving/gauges.hpp"
 #include "game/driving/myscript.hpp"
 #include "game/flow/utilities.hpp"
@@ -10,6 +14,35 @@
 #include "engine/ui/ui.hpp"
 
 namespace content {
+
+void ControlsHelp::on_enable() {
+  const auto* in = engine().service<plat::Input>();
+  // Shown until the player's first touch: a phone has no keys to explain.
+  const bool show = !in || !in->touched_ever();
+  const auto* prefs = engine().service<plat::PrefStore>();
+  const bool tilt = prefs && driving::ControlSettings::read(*prefs).preset == driving::Preset::tilt;
+  if (help) help->set_active(show);
+  if (calibrate) calibrate->set_active(tilt);
+  // The column is laid out from the panel's centre: a taller panel moves everything up by half.
+  const float lift = tilt ? (tall_height - short_height) * 0.5f : 0.0f;
+  if (auto* r = object().get<plat::ui::Rect>()) r->size = {show ? wide : narrow, tilt ? tall_height : short_height};
+  for (auto& c : column)
+    if (auto* r = c ? c->get<plat::ui::Rect>() : nullptr) {
+      if (r->anchor_min.y == 0.5f) r->set_position({show ? column_x : 0.0f, base_y(c) + lift});
+      else r->set_position({show ? column_x : 0.0f, r->position().y});  // the title hangs from the top
+    }
+  if (auto* r = calibrate ? calibrate->get<plat::ui::Rect>() : nullptr)
+    r->set_position({show ? column_x : 0.0f, base_y(calibrate) + lift});
+}
+
+float ControlsHelp::base_y(const plat::ObjRef& o) {
+  for (const auto& [ref, y] : base_)
+    if (ref.get() == o.get()) return y;
+  auto* r = o ? o->get<plat::ui::Rect>() : nullptr;
+  const float y = r ? r->position().y : 0.0f;
+  base_.emplace_back(o, y);
+  return y;
+}
 
 void HideOnShow::on_enable() {
   for (auto& t : targets)
@@ -149,12 +182,40 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   scrubbed(*h.accelerator, "Press");
   scrubbed(*h.brake, "Brake");
   scrubbed(*h.handbrake, "Hand");
+  // Held while driving, never a menu stop for a pad (its A is the handbrake then).
+  for (plat::Object* c : {h.steer_left, h.steer_right, h.accelerator, h.brake, h.handbrake})
+    c->get<plat::ui::Button>()->focusable = false;
   ms.Gob_Accel = h.accelerator;
   ms.Gob_Brake = h.brake;
   ms.Gob_Hand = h.handbrake;
 
-  h.pause = &button(e, "Pause", h.driving, at(anchor::top_right, {-40, -40}, {130, 130}, true), "II");
-  h.camera = &button(e, "Camera", h.driving, at(anchor::top_right, {-190, -40}, {130, 130}, true), "CAM");
+  // The steering strip: a finger anywhere along it steers by where it is.
+  h.slider = &panel(e, "SteerStrip", h.driving, at(anchor::bottom_left, {56, 56}, {560, 180}, true),
+                    Color::hex(0x2A3440, 0.75f));
+  h.slider->get<plat::ui::Image>()->raycast_target = true;  // its touches are the strip's, not the camera's
+  {
+    RectDef mid = at(anchor::center, {0, 0}, {6, 120});
+    panel(e, "Centre", h.slider, mid, Color::hex(0xD8DCE0, 0.35f)).get<plat::ui::Image>()->corner_radius = 3;
+    text(e, "Left", h.slider, at(anchor::left, {40, 0}, {80, 120}), "<", 72, kSilver);
+    text(e, "Right", h.slider, at(anchor::right, {-40, 0}, {80, 120}), ">", 72, kSilver);
+    h.slider_knob = &panel(e, "Knob", h.slider, at(anchor::center, {0, 0}, {90, 150}), Color::hex(0xFFB000, 0.9f));
+    h.slider_knob->get<plat::ui::Image>()->corner_radius = 45;
+  }
+  h.slider->set_active(false);
+
+  auto& layout = h.driving->add<ControlLayout>();
+  layout.controls = {h.steer_left, h.steer_right, h.accelerator, h.brake, h.handbrake, h.slider};
+  auto& drive = h.driving->add<driving::DriveControls>();
+  drive.steer_left = h.steer_left;
+  drive.steer_right = h.steer_right;
+  drive.accelerator = h.accelerator;
+  drive.slider = h.slider;
+  drive.slider_knob = h.slider_knob;
+
+  // 140 units keep these above 48 CSS px on the smallest landscape phone, with a thumb's gap.
+  h.pause = &button(e, "Pause", h.driving, at(anchor::top_right, {-40, -40}, {140, 140}, true), "II");
+  h.camera = &button(e, "Camera", h.driving, at(anchor::top_right, {-205, -40}, {140, 140}, true), "CAM");
+  btn(h.pause).focusable = btn(h.camera).focusable = false;  // a pad pauses with Start
 
   // --- laps, clock, speed ----------------------------------------------------------------------
   h.laps_group = &panel(e, "Laps", h.driving, at(anchor::top_left, {40, -40}, {260, 120}, true));
@@ -259,11 +320,40 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   rpm.Meter = h.meter;
 
   // --- panels over the display ------------------------------------------------------------------
-  h.pause_panel = &panel(e, "PausePanel", h.root, at(anchor::center, {0, 0}, {720, 620}, true));
-  text(e, "Title", h.pause_panel, at(anchor::top, {0, -40}, {600, 100}), "PAUSED", 80);
-  h.resume = &button(e, "Resume", h.pause_panel, at(anchor::center, {0, 40}, {480, 130}), "RESUME", Color::hex(0x1E5030));
-  h.pause_restart = &button(e, "Restart", h.pause_panel, at(anchor::center, {0, -110}, {480, 120}), "RESTART");
-  h.pause_home = &button(e, "Home", h.pause_panel, at(anchor::center, {0, -250}, {480, 120}), "GARAGE");
+  h.pause_panel = &panel(e, "PausePanel", h.root, at(anchor::center, {0, 0}, {1280, 620}, true));
+  text(e, "Title", h.pause_panel, at(anchor::top, {-290, -40}, {600, 100}), "PAUSED", 80);
+  h.resume = &button(e, "Resume", h.pause_panel, at(anchor::center, {-290, 40}, {480, 130}), "RESUME", Color::hex(0x1E5030));
+  h.pause_restart = &button(e, "Restart", h.pause_panel, at(anchor::center, {-290, -110}, {480, 120}), "RESTART");
+  h.pause_home = &button(e, "Home", h.pause_panel, at(anchor::center, {-290, -250}, {480, 120}), "GARAGE");
+  // What the keys and a pad do, for a player at a desktop (a phone player never sees it).
+  h.controls_help = &node(e, "ControlsHelp", h.pause_panel, at(anchor::center, {330, -20}, {560, 540}));
+  {
+    const char* rows[][2] = {{"KEYBOARD", ""},          {"Steer", "Arrows / A D"}, {"Gas / brake", "Up Down / W S"},
+                             {"Handbrake", "Space"},     {"Pause", "Esc"},          {"Reset car", "Enter"},
+                             {"GAMEPAD", ""},           {"Steer", "Stick / D-pad"}, {"Gas / brake", "RT / LT"},
+                             {"Handbrake / pause", "A / Start"}};
+    float y = -10;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      const bool head = rows[i][1][0] == '\0';
+      if (head && i > 0) y -= 14;
+      text(e, std::string("Key") + std::to_string(i), h.controls_help, at(anchor::top_left, {0, y}, {300, 48}), rows[i][0],
+           head ? 36 : 34, head ? kAmber : kSilver, head, Align::left);
+      if (!head)
+        text(e, std::string("Does") + std::to_string(i), h.controls_help, at(anchor::top_right, {0, y}, {300, 48}),
+             rows[i][1], 34, Color::white(), true, Align::right);
+      y -= 50;
+    }
+  }
+  // Tilt players calibrate holding the phone as they drive: here, without leaving the level.
+  plat::Object& cal = button(e, "CalibrateTilt", h.pause_panel, at(anchor::center, {-290, -410}, {480, 136}),
+                             "CALIBRATE TILT");
+  auto& calibration = cal.add<TiltCalibration>();
+  calibration.caption = cal.find_child("Text");
+  btn(&cal).on_click.add(Binding::call(calibration, "Calibrate"));
+  auto& help = h.pause_panel->add<ControlsHelp>();
+  help.help = h.controls_help;
+  help.column = {h.pause_panel->find_child("Title"), h.resume, h.pause_restart, h.pause_home};
+  help.calibrate = &cal;
   h.pause_panel->set_active(false);
 
   h.timeup = &panel(e, "TimeUp", h.root, at(anchor::center, {0, 0}, {820, 640}, true));

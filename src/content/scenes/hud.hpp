@@ -20,12 +20,30 @@ class HideOnShow : public plat::Component {
   void on_enable() override;
 };
 
+// On the pause panel: shows the keyboard and pad help beside the buttons unless the player has
+// touched the screen (a phone), where the panel narrows to its buttons alone.
+class ControlsHelp : public plat::Component {
+ public:
+  plat::ObjRef help;
+  std::vector<plat::ObjRef> column;  // moved aside to make room for the help
+  plat::ObjRef calibrate;            // shown for tilt steering, below the column
+  float wide = 1280, narrow = 720, column_x = -290;
+  float short_height = 620, tall_height = 840;
+  void on_enable() override;
+
+ private:
+  float base_y(const plat::ObjRef& o);  // where it was built, before any lift
+  std::vector<std::pair<plat::ObjRef, float>> base_;
+};
+
 struct Hud {
   plat::Object* root = nullptr;     // the canvas
   plat::Object* driving = nullptr;  // the driving display (hidden at the end of a run and in pause)
   // Controls
   plat::Object *steer_left = nullptr, *steer_right = nullptr, *accelerator = nullptr, *brake = nullptr,
                *handbrake = nullptr, *pause = nullptr, *camera = nullptr;
+  plat::Object *slider = nullptr, *slider_knob = nullptr;  // the steering strip and its knob
+  plat::Object* controls_help = nullptr;                   // keys and pad, on the pause panel
   // Clock, laps, speed
   plat::Object *minutes = nullptr, *seconds = nullptr, *millis = nullptr, *speed = nullptr, *laps = nullptr;
   plat::Object *laps_group = nullptr, *clock_group = nullptr, *free_caption = nullptr;

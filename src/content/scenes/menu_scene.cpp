@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "content/scenes/controls_settings.hpp"
 #include "content/scenes/display_settings.hpp"
 #include "content/data/game_data.hpp"
 #include "content/art/menu_models.hpp"
@@ -452,8 +453,9 @@ void build_settings(Menu& m) {
   fillbar.get<ui::Image>()->set_fill_amount(slider.value());
   m.cm.Music_bar = &vol;
   build_resolution_setting(e, p, at(ui::anchor::top_left, {60, -350}, {780, 200}, ui::anchor::top_left));
-  Object& ok = button(e, p, "OK", at(ui::anchor::bottom, {0, 40}, {320, 130}), "OK", kPrimary, 48);
+  Object& ok = button(e, p, "OK", at(ui::anchor::bottom_left, {60, 40}, {320, 136}), "OK", kPrimary, 48);
   on_click(ok, m.cm, "OK_Settings_");
+  build_controls_settings(e, m.canvas, s, p);
 }
 
 void build_career(Menu& m) {

@@ -1,6 +1,7 @@
 #include "engine/input/input.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/screen.hpp"
 
@@ -43,6 +44,21 @@ int key::from_glfw(int g) {
     case 346: return right_alt;
     default: return -1;
   }
+}
+
+// A reading from a real sensor, never part of a replayed simulation (scripts inject the roll
+// itself), so the platform's own trigonometry is fine here.
+float roll_from_orientation(float beta_deg, float gamma_deg, float screen_angle_deg) {
+  constexpr float k = 3.14159265f / 180.0f;
+  const float b = beta_deg * k, g = gamma_deg * k, a = screen_angle_deg * k;
+  // The way up in the device's axes (x right, y up the portrait screen, z out of it).
+  const float ux = -std::cos(b) * std::sin(g), uy = std::sin(b);
+  // The screen's right and up in the device's axes for this screen orientation.
+  const float right = ux * std::cos(a) - uy * std::sin(a);
+  const float up = ux * std::sin(a) + uy * std::cos(a);
+  if (right * right + up * up < 1e-6f) return 0;
+  // Turning the device clockwise swings the way up toward the screen's left.
+  return std::atan2(-right, up) / k;
 }
 
 // --- injection --------------------------------------------------------------------------------
@@ -113,6 +129,26 @@ void Input::inject_scroll(float notches) {
   queue_.push_back(ev);
 }
 
+void Input::set_gamepad(const Gamepad& g) {
+  Gamepad c;
+  c.connected = g.connected;
+  if (g.connected) {
+    for (std::size_t i = 0; i < c.axes.size(); ++i) c.axes[i] = std::isfinite(g.axes[i]) ? std::clamp(g.axes[i], -1.0f, 1.0f) : 0.0f;
+    for (std::size_t i = 0; i < c.buttons.size(); ++i)
+      c.buttons[i] = std::isfinite(g.buttons[i]) ? std::clamp(g.buttons[i], 0.0f, 1.0f) : 0.0f;
+  }
+  pad_pending_ = c;
+}
+
+void Input::inject_tilt(float roll_deg) {
+  if (!std::isfinite(roll_deg)) return;  // a sensor glitch is no reading
+  tilt_pending_ = roll_deg;
+  ++tilt_pending_samples_;
+}
+
+bool Input::gamepad_button_down(int b) const { return pad_.pressed(b) && !pad_before_.pressed(b); }
+bool Input::gamepad_button_up(int b) const { return !pad_.pressed(b) && pad_before_.pressed(b); }
+
 void Input::set_axis(std::string_view name, float value) {
   for (auto& o : overrides_)
     if (o.first == name) {
@@ -171,6 +207,7 @@ void Input::apply(const Event& ev, std::vector<Event>& deferred) {
           if (t->phase != TouchPhase::began) t->phase = TouchPhase::moved;
           return;
         }
+        touched_ever_ = true;
         Touch n;
         n.id = ev.id;
         n.phase = TouchPhase::began;
@@ -242,6 +279,11 @@ void Input::begin_frame() {
   mouse_pos_before_ = mouse_pos_;
   touch_held_before_ = touch_held_;
   buttons_before_ = buttons_;
+
+  pad_before_ = pad_;
+  pad_ = pad_pending_;
+  tilt_roll_ = tilt_pending_;
+  tilt_samples_ = tilt_pending_samples_;
 
   std::vector<Event> events;
   events.swap(queue_);

@@ -68,6 +68,35 @@ inline constexpr int count = 3;
 inline constexpr int pointer_id = -1;  // the left mouse button as a pointer
 }  // namespace mouse
 
+// A gamepad in the standard layout browsers map pads to (and GLFW's gamepad mapping matches):
+// four stick axes and seventeen buttons whose values run 0..1 (the triggers are analogue).
+namespace pad {
+inline constexpr int a = 0, b = 1, x = 2, y = 3;  // face buttons: bottom, right, left, top
+inline constexpr int left_bumper = 4, right_bumper = 5, left_trigger = 6, right_trigger = 7;
+inline constexpr int back = 8, start = 9, left_stick = 10, right_stick = 11;
+inline constexpr int dpad_up = 12, dpad_down = 13, dpad_left = 14, dpad_right = 15, home = 16;
+inline constexpr int button_count = 17;
+inline constexpr int left_x = 0, left_y = 1, right_x = 2, right_y = 3;  // y is positive down
+inline constexpr int axis_count = 4;
+inline constexpr float pressed_at = 0.5f;  // a button value at or above this reads pressed
+}  // namespace pad
+
+struct Gamepad {
+  bool connected = false;
+  std::array<float, pad::axis_count> axes{};      // -1..1
+  std::array<float, pad::button_count> buttons{};  // 0..1
+  float axis(int i) const { return i >= 0 && i < pad::axis_count ? axes[static_cast<std::size_t>(i)] : 0.0f; }
+  float value(int b) const { return b >= 0 && b < pad::button_count ? buttons[static_cast<std::size_t>(b)] : 0.0f; }
+  bool pressed(int b) const { return value(b) >= pad::pressed_at; }
+};
+
+// The device's roll about the axis out of its screen, in degrees, positive when the device is
+// turned clockwise as the player sees it (a steering wheel turned right), from a browser's
+// orientation angles (beta, gamma in degrees) and the screen's orientation angle (0, 90, 180,
+// 270). The gravity direction is projected into the screen's plane, so how far the phone leans
+// back does not change the reading. 0 when the phone lies flat (no direction to read).
+float roll_from_orientation(float beta_deg, float gamma_deg, float screen_angle_deg);
+
 enum class TouchPhase { began, moved, stationary, ended, canceled };
 
 struct Touch {
@@ -97,7 +126,14 @@ class Input : public InputSampler {
   void set_axis(std::string_view name, float value);
   void clear_axis(std::string_view name);
   // Drops every touch, held key and button at once (focus lost, scene reset in tests).
+  // The gamepad and the tilt sensor are devices of their own and keep their state.
   void reset();
+
+  // The gamepad as its device reports it now (values are clamped); read from the next frame on.
+  // A disconnected state releases everything.
+  void set_gamepad(const Gamepad& g);
+  // One reading of the tilt sensor (roll in degrees, see roll_from_orientation).
+  void inject_tilt(float roll_deg);
 
   // --- the frame ------------------------------------------------------------------------------
   void begin_frame() override;
@@ -110,11 +146,23 @@ class Input : public InputSampler {
   const std::vector<Touch>& touches() const { return touches_; }
   int touch_count() const { return static_cast<int>(touches_.size()); }
   const Touch* touch_by_id(int id) const;
+  // A finger has touched the screen since the start (not the mouse): the device is a touch one.
+  bool touched_ever() const { return touched_ever_; }
   // Touches plus the left mouse button as pointer id -1: what the widget toolkit routes.
   const std::vector<Touch>& pointers() const { return pointers_; }
   const Touch* pointer_by_id(int id) const;
   // The widget toolkit marks a pointer that began on a widget; the touch axes then skip it.
   void set_over_ui(int id, bool over);
+
+  // The gamepad this frame, and its buttons that went down or up since the previous frame.
+  const Gamepad& gamepad() const { return pad_; }
+  bool gamepad_button_down(int b) const;
+  bool gamepad_button_up(int b) const;
+
+  // The last tilt reading and how many have arrived (a reader that sees the count stand still
+  // knows the sensor went quiet). Readings arriving between frames: the last one wins.
+  float tilt_roll() const { return tilt_roll_; }
+  uint64_t tilt_samples() const { return tilt_samples_; }
 
   bool get_key(int code) const;
   bool get_key_down(int code) const;
@@ -182,6 +230,10 @@ class Input : public InputSampler {
   mutable std::vector<std::string> unknown_logged_;
   std::vector<std::pair<int, Vec2>> last_injected_;  // id -> last injected position
   std::vector<std::pair<const void*, Listener>> listeners_;
+  Gamepad pad_, pad_pending_, pad_before_;
+  bool touched_ever_ = false;
+  float tilt_roll_ = 0, tilt_pending_ = 0;
+  uint64_t tilt_samples_ = 0, tilt_pending_samples_ = 0;
 };
 
 // The touch-control kit's pointer axes: "Mouse X" and "Mouse Y" are the drag motion of the

@@ -213,6 +213,8 @@ struct UiEvent {
 class Button : public Widget {
  public:
   bool interactable = true;
+  // A gamepad's menu focus may land on it (false for controls held while driving).
+  bool focusable = true;
   UiEvent on_press;    // a pointer came down on it
   UiEvent on_release;  // the last pointer holding it lifted (or it let go, see the design note)
   UiEvent on_click;    // ... and lifted over it

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/screen.hpp"
+#include "engine/ui/focus.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace plat {
@@ -163,6 +164,17 @@ void paint_ui(const Engine& engine, UiFrame& out) {
       }
     }
   });
+  if (tilted) p.clear_transform();
+  // The gamepad's focus: an amber ring just outside the button.
+  if (const auto* nav = engine.service<ui::FocusNavigator>())
+    if (const ui::Button* b = nav->focused()) {
+      const ui::Bounds bb = b->screen_bounds();
+      const float pad = std::max(3.0f, bb.h * 0.06f);
+      const ui::Canvas* canvas = b->rect() ? b->rect()->canvas() : nullptr;
+      const float k = canvas ? canvas->scale_factor() : 1.0f;
+      p.ring({bb.x - pad, bb.y - pad, bb.w + 2 * pad, bb.h + 2 * pad}, ui_style::kDrift, 24 * k + pad,
+             std::max(3.0f, 8 * k));
+    }
 }
 
 }  // namespace plat

@@ -31,6 +31,20 @@ class myscript : public plat::Component {
   // controls here, a replay puts the recorded ones in their place.
   std::function<void(myscript&)> before_step;
 
+  // Analogue sources beside the buttons (tilt, the steering strip, a pad's stick and triggers):
+  // a target the values ramp toward at the buttons' own rates, so every way of steering meets
+  // the same ramp and the same half-lock line. A held button wins over a target.
+  bool steer_target_on = false;
+  float steer_target = 0;  // -1..1
+  bool pedal_target_on = false;
+  float pedal_target = 0;  // -1..1: accelerator positive, brake negative
+  // The accelerator is held for the player whenever no pedal is worked; the brake still brakes.
+  bool auto_accel = false;
+  void set_steer_target(float t);
+  void clear_steer_target() { steer_target_on = false; steer_target = 0; }
+  void set_pedal_target(float t);
+  void clear_pedal_target() { pedal_target_on = false; pedal_target = 0; }
+
   void AccelDown() { Down_Accel = true; Up_Accel = false; }
   void AccelUp() { Down_Accel = false; Up_Accel = true; }
   void release() { Down_Accel = false; Up_Accel = false; }

@@ -396,6 +396,14 @@ void Director::on_step(myscript& ms) {
     ms.HandBrake_Down = (bits & kHandbrake) ? 1.0f : 0.0f;
     ms._HandBreakVal = bits & kHandbrakeLever;
     if (input) input->m_doReset = bits & kReset;
+    // Analogue steering as recorded, whatever the viewer's own tilt or pad says.
+    const std::size_t at = r.step - 1;
+    const int8_t steer = at < r.rec.steer_targets.size() ? r.rec.steer_targets[at] : kNoTarget;
+    const int8_t pedal = at < r.rec.pedal_targets.size() ? r.rec.pedal_targets[at] : kNoTarget;
+    if (steer == kNoTarget) ms.clear_steer_target();
+    else ms.set_steer_target(static_cast<float>(steer) / 100.0f);
+    if (pedal == kNoTarget) ms.clear_pedal_target();
+    else ms.set_pedal_target(static_cast<float>(pedal) / 100.0f);
     return;
   }
   if (!capturing_) return;
@@ -417,6 +425,21 @@ void Director::on_step(myscript& ms) {
     capture_ghost_.push_back({p.x, p.y, p.z, yaw_of(car->rotation())});
   }
   capture_.controls.push_back(bits);
+  // Analogue targets in hundredths; the run goes on with exactly what the replay will put back.
+  auto quantise = [](bool on, float t) -> int8_t {
+    return on ? static_cast<int8_t>(std::lround(std::clamp(t, -1.0f, 1.0f) * 100.0f)) : kNoTarget;
+  };
+  const int8_t steer = quantise(ms.steer_target_on, ms.steer_target);
+  const int8_t pedal = quantise(ms.pedal_target_on, ms.pedal_target);
+  if (steer != kNoTarget) ms.set_steer_target(static_cast<float>(steer) / 100.0f);
+  if (pedal != kNoTarget) ms.set_pedal_target(static_cast<float>(pedal) / 100.0f);
+  if (steer != kNoTarget || pedal != kNoTarget || !capture_.steer_targets.empty()) {
+    // The streams start when the first target does, padded back to the run's first step.
+    capture_.steer_targets.resize(capture_.controls.size() - 1, kNoTarget);
+    capture_.pedal_targets.resize(capture_.controls.size() - 1, kNoTarget);
+    capture_.steer_targets.push_back(steer);
+    capture_.pedal_targets.push_back(pedal);
+  }
 }
 
 void Director::after_tick() {

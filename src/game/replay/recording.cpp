@@ -1,5 +1,7 @@
 #include "game/replay/recording.hpp"
 
+#include <algorithm>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -204,6 +206,23 @@ std::vector<uint8_t> payload(const Recording& rec) {
     w.varint(t.steps);
     put_pose(w, t.pose);
   }
+  // Analogue targets, after everything a run of buttons alone has (so such a recording reads as
+  // it always did): a flag, then both streams as runs of equal values.
+  const bool analogue = rec.steer_targets.size() == rec.controls.size() && rec.pedal_targets.size() == rec.controls.size() &&
+                        !rec.controls.empty() &&
+                        !(std::all_of(rec.steer_targets.begin(), rec.steer_targets.end(), [](int8_t v) { return v == kNoTarget; }) &&
+                          std::all_of(rec.pedal_targets.begin(), rec.pedal_targets.end(), [](int8_t v) { return v == kNoTarget; }));
+  if (analogue) {
+    w.u8(1);
+    for (const auto* stream : {&rec.steer_targets, &rec.pedal_targets})
+      for (std::size_t a = 0; a < stream->size();) {
+        std::size_t b = a;
+        while (b < stream->size() && (*stream)[b] == (*stream)[a]) ++b;
+        w.u8(static_cast<uint8_t>((*stream)[a]));
+        w.varint(b - a);
+        a = b;
+      }
+  }
   return w.b;
 }
 
@@ -294,6 +313,24 @@ bool parse_payload(Reader& r, Recording& rec) {
       return false;
     t.steps = static_cast<uint32_t>(st);
     rec.totals = t;
+  }
+  if (r.at < r.b.size()) {
+    uint8_t analogue;
+    if (!r.u8(analogue, "the analogue steering")) return false;
+    if (analogue != 1) return r.fail("the analogue steering is malformed");
+    for (auto* stream : {&rec.steer_targets, &rec.pedal_targets}) {
+      stream->reserve(steps);
+      while (stream->size() < steps) {
+        uint8_t v;
+        uint64_t run;
+        if (!r.u8(v, "the analogue steering")) return false;
+        const auto q = static_cast<int8_t>(v);
+        if (q != kNoTarget && (q < -100 || q > 100)) return r.fail("an analogue target is out of range");
+        if (!r.bounded(run, steps - stream->size(), "a run of steps")) return false;
+        if (run == 0) return r.fail("a run of steps is empty");
+        stream->insert(stream->end(), static_cast<std::size_t>(run), q);
+      }
+    }
   }
   if (r.at != r.b.size()) return r.fail("it carries bytes after its end");
   return true;

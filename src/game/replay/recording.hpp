@@ -85,6 +85,9 @@ struct Recording {
   Start start;
   std::vector<uint16_t> frame_ticks;  // per frame: frame time in 1/960 s
   std::vector<uint8_t> controls;      // per physics step: ControlBit set
+  // Per physics step, the analogue steering and pedal targets (tilt, the steering strip, a pad)
+  // in hundredths, or kNoTarget; empty when the run had none (a run of buttons alone).
+  std::vector<int8_t> steer_targets, pedal_targets;
   std::vector<Event> events;          // in frame order
   std::optional<Totals> totals;       // absent for a run that never reached its results
 };
@@ -97,6 +100,7 @@ constexpr std::size_t kMaxEncodedBytes = 512 * 1024;
 constexpr std::size_t kMaxRawBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxPrefs = 4096;
 constexpr uint8_t kFormatVersion = 1;
+constexpr int8_t kNoTarget = -128;
 
 // Frame time of a tick count, exactly as the engine is fed it.
 float ticks_to_seconds(uint16_t ticks);
