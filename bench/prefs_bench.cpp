@@ -73,6 +73,37 @@ void BM_PrefSaveToDisk(benchmark::State& state) {
   std::remove((path + ".bak").c_str());
 }
 
+// A hand-grown store of N keys (a save edited by a tool, or years of keys from other parts of
+// the platform): the file text read back and written out. Both grow as N log N; doubling N should
+// a little more than double the time, never quadruple it.
+std::string big_store_text(int keys) {
+  plat::PrefStore s;
+  for (int i = 0; i < keys; ++i) {
+    const std::string k = "Key" + std::to_string(i * 7919 % keys);
+    if (i % 5 == 0) s.set_float(k, static_cast<float>(i) * 0.25f);
+    else s.set_int(k, i);
+  }
+  return s.serialize();
+}
+
+void BM_PrefLoadKeys(benchmark::State& state) {
+  const std::string text = big_store_text(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    plat::PrefStore s;
+    benchmark::DoNotOptimize(s.load_text(text));
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_PrefSerializeKeys(benchmark::State& state) {
+  plat::PrefStore s;
+  s.load_text(big_store_text(static_cast<int>(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(s.serialize());
+  state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_PrefLoadKeys)->RangeMultiplier(2)->Range(10000, 80000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_PrefSerializeKeys)->RangeMultiplier(2)->Range(10000, 80000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_PrefGetSetIndexedKey);
 BENCHMARK(BM_PrefGetIndexedKey);
 BENCHMARK(BM_PrefSaveToDisk)->Unit(benchmark::kMicrosecond);

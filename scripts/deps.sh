@@ -5,13 +5,16 @@
 #
 #   bash scripts/deps.sh            everything (build, tests, web build and browser tests)
 #   bash scripts/deps.sh --native   only what the native build and the native tests need
+#   bash scripts/deps.sh --native --fuzz   that, and clang for the fuzz harnesses
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 native_only=0
+fuzz=0
 for arg in "$@"; do
   case "$arg" in
     --native) native_only=1 ;;
+    --fuzz) fuzz=1 ;;
     *) echo "deps.sh: unknown argument: $arg" >&2; exit 2 ;;
   esac
 done
@@ -28,6 +31,10 @@ packages=(
 if [[ $native_only -eq 0 ]]; then
   # The web build (emcc runs on Node.js) and the browser boot test.
   packages+=(emscripten chromium ca-certificates)
+fi
+if [[ $native_only -eq 0 || $fuzz -eq 1 ]]; then
+  # The fuzz harnesses: clang with libFuzzer and the sanitizer runtimes.
+  packages+=(clang-14 libclang-rt-14-dev)
 fi
 
 missing=()

@@ -5,16 +5,16 @@
 # Installs what is missing first (scripts/deps.sh). Exits non-zero if any stage failed.
 #
 #   bash scripts/test.sh                 all of it
-#   bash scripts/test.sh native asan     only the named stages (native, release, asan, web)
+#   bash scripts/test.sh native asan     only the named stages (native, release, asan, fuzz, web)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages=(native release asan web)
+stages=(native release asan fuzz web)
 if [[ $# -gt 0 ]]; then
   for s in "$@"; do
     case "$s" in
-      native | release | asan | web) ;;
-      *) echo "test.sh: unknown stage: $s (stages: native release asan web)" >&2; exit 2 ;;
+      native | release | asan | fuzz | web) ;;
+      *) echo "test.sh: unknown stage: $s (stages: native release asan fuzz web)" >&2; exit 2 ;;
     esac
   done
   stages=("$@")
@@ -26,7 +26,7 @@ start=$SECONDS
 step() { printf '\n==== %s (%ds)\n' "$*" $((SECONDS - start)); }
 
 step "dependencies"
-if wants web; then bash scripts/deps.sh; else bash scripts/deps.sh --native; fi
+if wants web; then bash scripts/deps.sh; elif wants fuzz; then bash scripts/deps.sh --native --fuzz; else bash scripts/deps.sh --native; fi
 
 # emcc runs on Node.js and needs Debian's node-acorn; harmless for the native builds.
 export NODE_PATH=/usr/share/nodejs
@@ -81,6 +81,12 @@ asan() {
   # The drift feel cells and the bot's career are minutes of pure simulation: the native stage
   # runs them; under the sanitizers they would add many minutes and find nothing the rest misses.
   ctest --preset asan -j "$jobs" -E "DriftFeelOf|BotCareerIn"
+}
+
+fuzz() {
+  step "fuzz: build the harnesses (clang) and run each for a fixed number of inputs"
+  cmake --preset fuzz "${werror[@]}" >/dev/null
+  bash scripts/fuzz.sh
 }
 
 web() {

@@ -2,7 +2,9 @@
 
 #include "engine/physics/physics.hpp"
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,7 @@
 #include "game/rewards/ads.hpp"
 #include "app/automation.hpp"
 #include "app/windowed.hpp"
+#include "content/scenes/message_scene.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
@@ -52,6 +55,11 @@ int App::start() {
   std::vector<ScriptCommand> commands;
   if (!options_.script_path.empty()) {
     std::string text;
+    std::error_code ec;
+    if (std::filesystem::is_directory(options_.script_path, ec)) {
+      print_error("script '" + options_.script_path + "' is a folder, not a file of commands");
+      return 2;
+    }
     if (!read_text_file(options_.script_path, text)) {
       print_error("cannot read script '" + options_.script_path + "'");
       return 2;
@@ -137,6 +145,22 @@ int App::start() {
 
   const std::string path = options_.prefs_path.empty() ? PrefStore::default_path() : options_.prefs_path;
   prefs_->open(path);
+  if (!prefs_->refusal().empty()) {
+    if (options_.headless) {
+      print_error(prefs_->refusal());
+      return 2;
+    }
+    // In a window the player gets the reason on screen instead of a game that cannot keep progress.
+    print_error(prefs_->refusal());
+    std::string reason = prefs_->refusal();
+    if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+    content::register_message_scene(*engine_, kStoreRefusedScene, "Your saved progress cannot be opened",
+                                    reason + ". Move it away or pass another file with --prefs, then start again.");
+    started_ = true;
+    refused_ = true;
+    engine_->load_scene_now(kStoreRefusedScene);
+    return 0;
+  }
   for (const auto& s : options_.sets) {
     if (std::holds_alternative<float>(s.value)) prefs_->set_float(s.key, std::get<float>(s.value));
     else prefs_->set_int(s.key, std::get<int>(s.value));
@@ -173,6 +197,10 @@ int App::start() {
 
 bool App::frame(float real_dt) {
   if (!started_) return false;
+  if (refused_) {
+    engine_->tick(real_dt);
+    return !options_.frames || static_cast<long>(engine_->time().frame_count) < *options_.frames;
+  }
   if (script_->has_commands()) {
     if (!script_->step()) {
       print_error(script_->error());
@@ -189,9 +217,10 @@ bool App::frame(float real_dt) {
       options_.headless)
     return false;
   if (options_.frames && static_cast<long>(t.frame_count) >= *options_.frames) return false;
-  if (options_.seconds && t.time + 1e-9 >= *options_.seconds) return false;
-  // A script without a run length ends the run when it is done.
-  if (!options_.frames && !options_.seconds && script_->has_commands() && script_->finished()) return false;
+  // Time under an ad counts: a run bounded in seconds ends even if nobody closes the ad.
+  if (options_.seconds && t.time + t.suspended_time + 1e-9 >= *options_.seconds) return false;
+  // A script without a run length ends the run when it is done (an empty one at once).
+  if (!options_.frames && !options_.seconds && !options_.script_path.empty() && script_->finished()) return false;
   return true;
 }
 
@@ -207,7 +236,7 @@ bool App::write_recording(const std::vector<uint8_t>& bytes) {
 }
 
 int App::finish() {
-  if (!started_) return exit_code_;
+  if (!started_ || refused_) return exit_code_;
   // A run cut short by the run length is still worth its recording.
   if (!options_.record_path.empty() && !record_written_) {
     if (auto r = director_->unfinished()) write_recording(replay::encode(*r));
@@ -221,7 +250,11 @@ int App::finish() {
       print_error("replay of '" + options_.replay_path + "' stopped before its end");
     }
   }
-  prefs_->save();
+  if (!prefs_->save() && prefs_->dirty()) {
+    // The run's progress is not on disk: say so and fail the run rather than report success.
+    print_error("the preferences could not be saved to " + prefs_->path() + ": " + prefs_->save_error());
+    if (exit_code_ == 0) exit_code_ = 1;
+  }
   if (telemetry_) telemetry_->close();
   if (options_.dump_prefs) std::cout << prefs_->to_json_line() << std::endl;
   return exit_code_;
@@ -249,6 +282,11 @@ int app_main(int argc, char** argv) {
   // Without a display the game runs headless; a windowed backend takes over when one exists.
   if (!opts.headless && !window_available()) opts.headless = true;
   if (!opts.headless) return run_windowed(opts);
+  if (opts.headless && !opts.screenshot_path.empty()) {
+    print_error("--screenshot needs a window to draw in, and this run is headless" +
+                std::string(window_available() ? "" : " (no display was found)") + "; no picture would be written");
+    return 2;
+  }
   // A headless run with nothing to bound it plays a short while, so it can never hang a pipeline.
   if (!opts.frames && !opts.seconds && opts.script_path.empty() && opts.replay_path.empty()) opts.seconds = 60.0;
 

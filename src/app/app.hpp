@@ -76,6 +76,8 @@ class App {
   std::unique_ptr<driving::TelemetryCsv> telemetry_;
   int exit_code_ = 0;
   bool started_ = false;
+  bool refused_ = false;  // the store path was refused: a window shows why, nothing else runs
+  static constexpr const char* kStoreRefusedScene = "StoreRefused";
 };
 
 // The whole program: parse flags, run headless or windowed, return the exit code.

@@ -34,7 +34,7 @@ bool ScriptRunner::step() {
     const float t = 1.0f - static_cast<float>(drag_frames_left_ - 1) / static_cast<float>(drag_total_);
     const float x = drag_[0] + (drag_[2] - drag_[0]) * t, y = drag_[1] + (drag_[3] - drag_[1]) * t;
     --drag_frames_left_;
-    ui::automation_touch(engine_, 90, drag_frames_left_ == 0 ? TouchPhase::ended : TouchPhase::moved, x, y);
+    ui::automation_touch(engine_, drag_id_, drag_frames_left_ == 0 ? TouchPhase::ended : TouchPhase::moved, x, y);
     return true;
   }
   if (wait_frames_ > 0) {
@@ -42,12 +42,12 @@ bool ScriptRunner::step() {
     return true;
   }
   if (wait_until_ >= 0) {
-    if (engine_.time().time + 1e-9 < wait_until_) return true;
+    if (clock() + 1e-9 < wait_until_) return true;
     wait_until_ = -1;
   }
   if (!wait_scene_.empty()) {
     if (engine_.scene_name() != wait_scene_) {
-      if (engine_.time().time > wait_scene_deadline_) {
+      if (clock() > wait_scene_deadline_) {
         error_ = "script: scene '" + wait_scene_ + "' not reached in time (now in '" + engine_.scene_name() + "')";
         return false;
       }
@@ -77,8 +77,9 @@ bool ScriptRunner::run(const ScriptCommand& c) {
       if (!ui::automation_release(engine_, c.text)) return fail(c, "'" + c.text + "' is not held");
       return true;
     case Kind::touch:
-      ui::automation_touch(engine_, 91, TouchPhase::began, c.numbers[0], c.numbers[1]);
-      // The lift comes on the next frame, like a finger.
+      // The lift comes on the next frame, like a finger, and with the same finger.
+      drag_id_ = kTouchFinger;
+      ui::automation_touch(engine_, drag_id_, TouchPhase::began, c.numbers[0], c.numbers[1]);
       drag_[0] = drag_[2] = c.numbers[0];
       drag_[1] = drag_[3] = c.numbers[1];
       drag_total_ = drag_frames_left_ = 1;
@@ -90,7 +91,8 @@ bool ScriptRunner::run(const ScriptCommand& c) {
       ui::automation_touch_up(engine_, c.id);
       return true;
     case Kind::drag:
-      ui::automation_touch(engine_, 90, TouchPhase::began, c.numbers[0], c.numbers[1]);
+      drag_id_ = kDragFinger;
+      ui::automation_touch(engine_, drag_id_, TouchPhase::began, c.numbers[0], c.numbers[1]);
       for (int i = 0; i < 4; ++i) drag_[i] = c.numbers[static_cast<std::size_t>(i)];
       drag_total_ = drag_frames_left_ = c.frames;
       return true;
@@ -101,11 +103,11 @@ bool ScriptRunner::run(const ScriptCommand& c) {
       key_releases_.push_back(static_cast<int>(c.amount));  // held for one frame
       return true;
     case Kind::wait_frames: wait_frames_ = static_cast<long>(c.amount); return true;
-    case Kind::wait_seconds: wait_until_ = engine_.time().time + c.amount; return true;
+    case Kind::wait_seconds: wait_until_ = clock() + c.amount; return true;
     case Kind::wait_scene:
       if (!engine_.has_scene(c.text)) return fail(c, "no scene named '" + c.text + "'");
       wait_scene_ = c.text;
-      wait_scene_deadline_ = engine_.time().time + c.amount;
+      wait_scene_deadline_ = clock() + c.amount;
       return true;
     case Kind::set:
       if (c.value_is_float) prefs_.set_float(c.text, static_cast<float>(c.amount));
@@ -115,7 +117,7 @@ bool ScriptRunner::run(const ScriptCommand& c) {
       json j{{"get", c.text}};
       if (prefs_.is_float(c.text)) j["value"] = prefs_.get_float(c.text);
       else j["value"] = prefs_.get_int(c.text);
-      std::printf("%s\n", j.dump().c_str());
+      std::printf("%s\n", j.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
       std::fflush(stdout);
       return true;
     }
@@ -189,7 +191,7 @@ std::string ScriptRunner::dump_json(Engine& engine, PrefStore& prefs, const std:
     for (const auto& p : paths) objs[p] = json::parse(read_json(engine, p));
     j["objects"] = objs;
   }
-  return j.dump();
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace plat

@@ -37,6 +37,9 @@ class ScriptRunner {
   static std::string widgets_json(Engine& engine);
 
  private:
+  // Game seconds, plus the seconds the game stood still under an ad: a wait goes on through an ad
+  // as a player's would, so a script never waits for ever on one nobody closes.
+  double clock() const { return engine_.time().time + engine_.time().suspended_time; }
   bool waiting() const { return wait_frames_ > 0 || wait_until_ >= 0 || !wait_scene_.empty(); }
   bool run(const ScriptCommand& c);
   bool fail(const ScriptCommand& c, const std::string& msg);
@@ -52,6 +55,10 @@ class ScriptRunner {
   double wait_scene_deadline_ = 0;
   std::vector<std::string> releases_;  // taps release on the following frame
   std::vector<int> key_releases_;
+  // Fingers of the script's own touches: a tap and a drag each press and lift with one id.
+  static constexpr int kTouchFinger = 91;
+  static constexpr int kDragFinger = 90;
+  int drag_id_ = kDragFinger;
   int drag_frames_left_ = 0;
   int drag_total_ = 0;
   float drag_[4]{};

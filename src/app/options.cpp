@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace plat {
 
@@ -118,6 +119,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       if (val.find('.') != std::string::npos) {
         double d;
         if (!parse_double(val, d)) return fail("--set " + v + ": '" + val + "' is not a number");
+        // The store keeps 32-bit floats: a value beyond their range would become infinite.
+        if (std::fabs(d) > std::numeric_limits<float>::max())
+          return fail("--set " + v + ": '" + val + "' is beyond the range of a stored number (about 3.4e38)");
         as.value = static_cast<float>(d);
       } else {
         long n;

@@ -1,5 +1,10 @@
 #include "app/script.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "engine/data/table.hpp"
 
 #include <cmath>
@@ -29,6 +34,20 @@ constexpr Name kNames[] = {
 };
 // Keys that qualify a command rather than name one.
 constexpr const char* kModifiers[] = {"id", "frames", "timeout", "value", "op"};
+
+constexpr double kMaxPoint = 1e6;     // px: a screen point
+constexpr double kMaxAmount = 1e9;    // seconds of a wait or a timeout (decades)
+
+// A JSON whole number inside [lo, hi] (a JSON integer, not 2.5, not 1e400).
+bool whole_in(const json& v, int64_t lo, int64_t hi) {
+  if (v.is_number_unsigned()) {  // every integer >= 0 parses as unsigned, up to 2^64 - 1
+    const uint64_t u = v.get<uint64_t>();
+    return hi >= 0 && u <= static_cast<uint64_t>(hi) && (lo <= 0 || u >= static_cast<uint64_t>(lo));
+  }
+  if (!v.is_number_integer()) return false;
+  const int64_t n = v.get<int64_t>();
+  return n >= lo && n <= hi;
+}
 
 bool is_modifier(const std::string& k) {
   for (const char* m : kModifiers)
@@ -61,22 +80,26 @@ std::string parse_line(const json& j, ScriptCommand& c) {
   auto need_numbers = [&](std::size_t n) -> std::string {
     if (!v.is_array() || v.size() != n) return std::string(found->word) + " needs an array of " + std::to_string(n) + " numbers";
     for (const auto& x : v) {
-      if (!x.is_number()) return std::string(found->word) + " needs numbers";
+      // Screen points: far beyond any screen is a mistake, and beyond a float it cannot be held.
+      if (!x.is_number() || !(std::fabs(x.get<double>()) <= kMaxPoint))
+        return std::string(found->word) + " needs numbers (screen pixels within +-" + std::to_string(static_cast<int>(kMaxPoint)) + ")";
       c.numbers.push_back(x.get<float>());
     }
     return {};
   };
   auto need_number = [&](double min) -> std::string {
-    if (!v.is_number() || v.get<double>() < min) return std::string(found->word) + " needs a number >= " + std::to_string(static_cast<int>(min));
+    if (!v.is_number() || !(v.get<double>() >= min) || !(v.get<double>() <= kMaxAmount))
+      return std::string(found->word) + " needs a number from " + std::to_string(static_cast<int>(min)) + " to " +
+             std::to_string(static_cast<long>(kMaxAmount));
     c.amount = v.get<double>();
     return {};
   };
   if (j.contains("id")) {
-    if (!j["id"].is_number_integer()) return "id must be an integer";
+    if (!whole_in(j["id"], INT32_MIN, INT32_MAX)) return "id must be a whole number";
     c.id = j["id"].get<int>();
   }
   if (j.contains("frames")) {
-    if (!j["frames"].is_number_integer() || j["frames"].get<int>() < 1) return "frames must be a whole number >= 1";
+    if (!whole_in(j["frames"], 1, INT32_MAX)) return "frames must be a whole number >= 1";
     c.frames = j["frames"].get<int>();
   }
   switch (c.kind) {
@@ -86,7 +109,8 @@ std::string parse_line(const json& j, ScriptCommand& c) {
       if (auto e = need_string(); !e.empty()) return e;
       c.amount = 60;
       if (j.contains("timeout")) {
-        if (!j["timeout"].is_number() || j["timeout"].get<double>() <= 0) return "timeout must be a number > 0";
+        if (!j["timeout"].is_number() || !(j["timeout"].get<double>() > 0) || !(j["timeout"].get<double>() <= kMaxAmount))
+          return "timeout must be a number of seconds > 0";
         c.amount = j["timeout"].get<double>();
       }
       return {};
@@ -100,19 +124,24 @@ std::string parse_line(const json& j, ScriptCommand& c) {
       if (!j.contains("value") || !j["value"].is_number()) return "set needs a numeric \"value\"";
       c.value_is_float = j["value"].is_number_float();
       c.amount = j["value"].get<double>();
+      // The store holds 32-bit integers and floats: a value that does not fit is refused here
+      // rather than wrapped or turned infinite.
+      if (c.value_is_float ? !(std::fabs(c.amount) <= std::numeric_limits<float>::max())
+                           : !whole_in(j["value"], INT32_MIN, INT32_MAX))
+        return std::string("set value ") + j["value"].dump() + " does not fit a stored " + (c.value_is_float ? "number" : "32-bit integer");
       return {};
     case Kind::touch: case Kind::touch_down: return need_numbers(2);
     case Kind::drag: return need_numbers(4);
     case Kind::touch_up:
-      if (!v.is_number_integer()) return "touch_up needs the touch id";
+      if (!whole_in(v, INT32_MIN, INT32_MAX)) return "touch_up needs the touch id";
       c.id = v.get<int>();
       return {};
     case Kind::key_down: case Kind::key_up: case Kind::key:
-      if (!v.is_number_integer() || v.get<int>() < 0) return std::string(found->word) + " needs a key code";
+      if (!whole_in(v, 0, INT32_MAX)) return std::string(found->word) + " needs a key code";
       c.amount = v.get<int>();
       return {};
     case Kind::wait_frames:
-      if (!v.is_number_integer() || v.get<long>() < 0) return "wait_frames needs a whole number >= 0";
+      if (!whole_in(v, 0, INT32_MAX)) return "wait_frames needs a whole number >= 0";
       c.amount = static_cast<double>(v.get<long>());
       return {};
     case Kind::wait_seconds: return need_number(0);

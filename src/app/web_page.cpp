@@ -1,7 +1,6 @@
 #include "app/web_page.hpp"
 
 #include <functional>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/core.hpp"
 #include "engine/core/log.hpp"
@@ -15,11 +14,9 @@ namespace {
 // The operation the level's pause button runs (the pause panel's own behaviour).
 constexpr std::string_view kPauseOp = "PauseBtn";
 
-// A whole store file, as PrefStore writes it: a mirror cut short or damaged does not qualify.
-bool is_store_file(const std::string& text) {
-  const auto j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  return j.is_object() && j.value("format", std::string()) == PrefStore::kFormatName && j.contains("int");
-}
+// A whole store file, as PrefStore writes and reads it: a mirror cut short or damaged (a format
+// that is not text, a section that is not an object) does not qualify, and judging it never throws.
+bool is_store_file(const std::string& text) { return PrefStore::is_store_text(text); }
 
 bool calls_pause(const ui::Button& b) {
   for (const ui::Binding& binding : b.on_click.bindings)

@@ -1,5 +1,6 @@
 // The command line is the automation contract: these run the real binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -74,6 +75,79 @@ TEST_F(Cli, RefusesBadInputWithExitCodeTwoAndWritesNothing) {
     EXPECT_EQ(r.code, 2) << c;
     EXPECT_FALSE(fs::exists(prefs())) << c;
   }
+}
+
+TEST_F(Cli, HostileInputGetsItsMessageAndExitCodeAndLeavesEveryFileAsItWas) {
+  const fs::path folder = dir / "a-folder";
+  fs::create_directories(folder / "inside");
+  const std::string fifo = (dir / "a-pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string script_dir = (dir / "scripts").string();
+  fs::create_directories(script_dir);
+  int scripts = 0;
+  auto script = [&](const std::string& text) {
+    const auto p = dir / ("s" + std::to_string(++scripts) + ".jsonl");
+    std::ofstream(p) << text;
+    return p.string();
+  };
+  const struct {
+    std::string args;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"--prefs " + folder.string() + " --frames 2", 2, "is a folder"},
+      {"--prefs " + fifo + " --frames 2", 2, "is a pipe"},
+      {"--prefs " + prefs() + " --set Volume=1.0e39", 2, "beyond the range"},
+      {"--prefs " + prefs() + " --script " + script("{\"wait_frames\": 1e400}\n"), 2, "line 1"},
+      {"--prefs " + prefs() + " --script " + script("{\"set\": \"Volume\", \"value\": 1e39}\n"), 2, "does not fit"},
+      {"--prefs " + prefs() + " --script " + script("{\"set\": \"TCoins\", \"value\": 4294967296}\n"), 2, "does not fit"},
+      {"--prefs " + prefs() + " --script " + script("{\"touch\": [1e30, 5]}\n"), 2, "screen pixels"},
+      {"--prefs " + prefs() + " --script " + script_dir, 2, "is a folder"},
+      {"--prefs " + prefs() + " --frames 2 --screenshot " + (dir / "shot.png").string(), 2, "--screenshot"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string cmd = std::string(SLIPANGLE_BINARY) + " --headless " + c.args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (std::fgets(buf.data(), buf.size(), p)) out += buf.data();
+    const int status = pclose(p);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code);
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_EQ(out.find("terminate"), std::string::npos) << out;
+  }
+  // Nothing was renamed, replaced or written.
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_FALSE(fs::exists(prefs()));
+  EXPECT_FALSE(fs::exists(dir / "shot.png"));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a-folder", "a-pipe", "s1.jsonl", "s2.jsonl", "s3.jsonl", "s4.jsonl",
+                                              "scripts"}));
+}
+
+TEST_F(Cli, RunsEndAndReportWhatTheyDid) {
+  // An empty script, or /dev/null, runs nothing and ends (without a run length of its own).
+  for (const std::string& s : {script(""), std::string("/dev/null")}) {
+    const Result r = run("--headless --prefs " + prefs() + " --scene MainMenu --script " + s);
+    EXPECT_EQ(r.code, 0) << s;
+  }
+  // A final save that cannot be written fails the run (the store's folder is a file here).
+  std::ofstream(dir / "not-a-folder") << "x";
+  const std::string cmd = std::string(SLIPANGLE_BINARY) + " --headless --prefs " + (dir / "not-a-folder" / "prefs.json").string() +
+                          " --scene MainMenu --frames 2 --set TCoins=7 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_TRUE(p);
+  std::string out;
+  std::array<char, 4096> buf{};
+  while (std::fgets(buf.data(), buf.size(), p)) out += buf.data();
+  const int status = pclose(p);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_NE(out.find("could not be saved"), std::string::npos) << out;
 }
 
 TEST_F(Cli, SetKeysPersistAcrossRunsAndDumpAsJson) {

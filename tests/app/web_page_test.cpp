@@ -36,6 +36,15 @@ TEST(WebStoreCopies, TheNewerWholeCopyWins) {
       {"a mirror cut short", {true, 1000, saved}, {true, 2000, later.substr(0, later.size() / 2)}, StoreChoice::keep_file},
       {"a mirror that is not a store", {}, {true, 2000, "{\"TCoins\": 99}"}, StoreChoice::keep_file},
       {"an empty mirror", {true, 1000, saved}, {true, 2000, ""}, StoreChoice::keep_file},
+      // Damaged copies are judged without throwing (the web build has no exceptions to catch).
+      {"a format that is a number", {true, 1000, saved}, {true, 2000, "{\"format\":7}"}, StoreChoice::keep_file},
+      {"a format that is a list", {}, {true, 2000, "{\"format\":[],\"int\":{}}"}, StoreChoice::keep_file},
+      {"sections that are not objects", {true, 1000, saved},
+       {true, 2000, "{\"format\":\"slipangle-prefs\",\"version\":1,\"int\":3}"}, StoreChoice::keep_file},
+      {"a number beyond a double", {true, 1000, saved},
+       {true, 2000, "{\"format\":\"slipangle-prefs\",\"version\":1,\"int\":{\"A\":1e400}}"}, StoreChoice::keep_file},
+      {"another version", {true, 1000, saved},
+       {true, 2000, "{\"format\":\"slipangle-prefs\",\"version\":\"1\",\"int\":{}}"}, StoreChoice::keep_file},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -12,6 +12,7 @@
 #include "game/driving/myscript.hpp"
 #include "game/driving/vehicle_input.hpp"
 #include "game/missions/level_manager.hpp"
+#include "engine/ads/ad_overlay.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/vehicle/vehicle.hpp"
 
@@ -234,9 +235,31 @@ bool attach_bot(plat::Engine& engine) {
   return true;
 }
 
+void BotAdCloser::update() {
+  // An ad covers the level and the game stands still under it: the bot closes it, as a player
+  // does, once it has played to the end (a rewarded video has paid by then).
+  auto* ads = engine().find_component<plat::LocalAdRuntime>();
+  const auto* shown = ads ? &ads->ads().showing() : nullptr;
+  if (!shown || !shown->has_value() || !(*shown)->finished() || !engine().find_component<DrivingBot>()) {
+    finished_for_ = 0;
+    return;
+  }
+  finished_for_ += engine().time().unscaled_delta_time;
+  if (finished_for_ < kReadSeconds) return;
+  finished_for_ = 0;
+  plat::log_info("driving bot: closes the finished ad");
+  ads->Close();
+}
+
 void drive_with_bot(plat::Engine& engine) {
   attach_bot(engine);
   engine.on_scene_loaded([&engine](const std::string&) { attach_bot(engine); });
+  if (!engine.find_path("BotAdCloser")) {
+    plat::Object& closer = engine.create("BotAdCloser");
+    closer.set_persistent(true);
+    closer.runs_while_suspended = true;  // its work is exactly what happens while an ad covers the game
+    closer.add<BotAdCloser>();
+  }
 }
 
 }  // namespace content

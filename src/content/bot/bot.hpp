@@ -70,6 +70,17 @@ class DrivingBot : public plat::Component {
   bool strip_down_ = false;
 };
 
+// While the bot drives, an ad that covers the level and has played to the end is closed after a
+// moment, as a player would; otherwise a headless bot run would stand still under it for ever.
+class BotAdCloser : public plat::Component {
+ public:
+  static constexpr float kReadSeconds = 0.5f;  // real seconds a finished ad stays before the tap
+  void update() override;
+
+ private:
+  float finished_for_ = 0;
+};
+
 // Adds the bot to the current scene when it is a gameplay scene. True when added.
 bool attach_bot(plat::Engine& engine);
 // The bot drives the current gameplay scene and every one loaded after it.

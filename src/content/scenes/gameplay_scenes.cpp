@@ -252,6 +252,8 @@ Course build_course(plat::Engine& e, const TrackDef& def_in) {
   wave.add_state({.name = "Wave", .length = 1.0f, .loop = true});
   wave.set_enabled(false);
   line.FinishRace = &flag;
+  // Hidden until the last lap: the finish line shows it then.
+  flag.set_active(false);
   // The start markers disappear from the camera in free driving (there is no start to mark).
   Object& start_marks = e.create("StartMarks", &course);
   start_marks.add<CheckForFreestyle>();

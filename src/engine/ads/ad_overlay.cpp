@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/audio.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace plat {
@@ -26,6 +27,7 @@ LocalAdRuntime::~LocalAdRuntime() = default;
 
 void LocalAdRuntime::awake() {
   object().set_persistent(true);
+  object().runs_while_suspended = true;
   if (!overlay_) build_overlay();
 }
 
@@ -96,6 +98,12 @@ void LocalAdRuntime::Close() { ads_->close(); }
 void LocalAdRuntime::update() {
   ads_->update(engine().time().unscaled_delta_time);
   refresh_overlay();
+  hold_game();
+}
+
+void LocalAdRuntime::hold_game() {
+  const bool cover = ads_->showing().has_value() && ads_->pause_in_background();
+  engine().set_suspended(kSuspendHolder, cover);
 }
 
 void LocalAdRuntime::refresh_overlay() {
@@ -117,6 +125,7 @@ void LocalAdRuntime::refresh_overlay() {
 
 void LocalAdRuntime::on_destroy() {
   Engine& e = engine();
+  e.set_suspended(kSuspendHolder, false);
   if (e.service<PrimaryAdNetwork>() == ads_.get()) e.provide<PrimaryAdNetwork>(nullptr);
   if (e.service<FallbackAdNetwork>() == ads_.get()) e.provide<FallbackAdNetwork>(nullptr);
 }
@@ -126,6 +135,9 @@ LocalAdRuntime& install_local_ads(Engine& e, const LocalAdSettings& settings) {
     if (auto* r = o->get<LocalAdRuntime>()) return *r;
   Object& o = e.create(LocalAdRuntime::kObjectName);
   o.set_persistent(true);
+  o.runs_while_suspended = true;
+  // A suspended game is silent until it resumes.
+  e.on_suspend_changed([&e](bool on) { Audio::of(e).set_paused(on); });
   auto& r = o.add<LocalAdRuntime>(settings);
   // Offered at once, so components created in the same scene build find the networks.
   e.provide<PrimaryAdNetwork>(&r.ads());

@@ -9,9 +9,11 @@
 //   AdService/AdOverlay/Progress   bar filling over the ad's length
 //   AdService/AdOverlay/Close      the close button (closing a rewarded video early pays nothing)
 //
-// The game runs on under the overlay (the backdrop takes its touches): the pause-in-background
-// option is kept but means nothing here, since the game never goes to the background for a local
-// ad, and stopping game time would also stop the timed steps of whoever asked for the ad.
+// An ad over the game sends it to the background, as a real network's full-screen ad does: with
+// the pause-in-background option on (the game sets it), the engine is suspended while any ad is on
+// screen, so game time, physics, the game's frame work and its sound stand still and resume when
+// the ad closes; only this object keeps running. With the option off the game runs on under the
+// overlay (the backdrop takes its touches).
 #pragma once
 
 #include <memory>
@@ -35,12 +37,19 @@ class LocalAdRuntime : public Component {
   void awake() override;
   void update() override;
   // Again after the frame's routines: an ad shown by a waiting routine is on screen this frame.
-  void late_update() override { refresh_overlay(); }
+  void late_update() override {
+    refresh_overlay();
+    hold_game();
+  }
   void on_destroy() override;
+
+  // The name the ad service holds the engine's suspension under.
+  static constexpr const char* kSuspendHolder = "ad on screen";
 
  private:
   void build_overlay();
   void refresh_overlay();
+  void hold_game();
 
   std::unique_ptr<LocalAds> ads_;
   ObjRef overlay_, title_, countdown_, progress_;

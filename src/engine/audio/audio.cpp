@@ -85,6 +85,12 @@ AudioBackend& Audio::backend() {
 void Audio::use_backend(AudioBackend* b) {
   backend_ = b;
   backend().set_master_volume(master_);
+  backend().set_paused(paused_);
+}
+
+void Audio::set_paused(bool paused) {
+  paused_ = paused;
+  backend().set_paused(paused);
 }
 
 void Audio::set_master_volume(float v) {

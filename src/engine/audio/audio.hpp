@@ -54,6 +54,8 @@ class AudioBackend {
   virtual void one_shot(const VoiceParams& p) = 0;
   virtual void set_master_volume(float v) = 0;
   virtual void set_listener(const Vec3& position, const Quat& rotation) = 0;
+  // Every sound holds where it is (true) or goes on from there (false): the game is suspended.
+  virtual void set_paused(bool paused) { (void)paused; }
 };
 
 // Records instead of sounding: the last events (bounded, so a long headless run stays small),
@@ -78,6 +80,8 @@ class NullAudioBackend : public AudioBackend {
     listener_position_ = position;
     listener_rotation_ = rotation;
   }
+  void set_paused(bool paused) override { paused_ = paused; }
+  bool paused() const { return paused_; }
 
   const std::deque<Event>& events() const { return events_; }
   // Kept events of a kind, of one clip when `clip` is not empty.
@@ -99,6 +103,7 @@ class NullAudioBackend : public AudioBackend {
   float master_volume_ = 1;
   Vec3 listener_position_;
   Quat listener_rotation_;
+  bool paused_ = false;
   uint64_t total_ = 0;
 };
 
@@ -124,6 +129,9 @@ class Audio {
 
   void set_master_volume(float v);
   float master_volume() const { return master_; }
+  // Pauses and resumes every sound of this engine (its suspension); kept across backends.
+  void set_paused(bool paused);
+  bool paused() const { return paused_; }
 
   // A positional one-shot of `clip` at a world point. Returns whether it was played.
   bool play_clip_at_point(const std::shared_ptr<AudioClip>& clip, const Vec3& position, float volume = 1,
@@ -136,6 +144,7 @@ class Audio {
   NullAudioBackend silent_;
   AudioBackend* backend_ = nullptr;
   float master_ = 1;
+  bool paused_ = false;
   VoiceId next_voice_ = 1;
 };
 

@@ -479,7 +479,9 @@ void Engine::tick(float real_dt) {
   Time& t = time_;
   t.unscaled_delta_time = real_dt;
   t.real_time += real_dt;
-  const double wanted = static_cast<double>(real_dt) * std::max(t.time_scale, 0.0f);
+  const bool held = suspended();
+  if (held) t.suspended_time += real_dt;
+  const double wanted = held ? 0.0 : static_cast<double>(real_dt) * std::max(t.time_scale, 0.0f);
   const float dt = static_cast<float>(std::min(wanted, max_frame_advance()));
   t.delta_time = dt;
   t.time += dt;
@@ -506,10 +508,20 @@ void Engine::tick(float real_dt) {
       t.in_fixed_step = false;
     }
 
-    each_live(update_hooks_, [](Component& c) { c.update(); });
-    run_scheduled();
-    run_routines();
-    each_live(late_hooks_, [](Component& c) { c.late_update(); });
+    if (held) {
+      // Only what keeps running under a suspension gets its frame work; the rest waits as it was.
+      each_live(update_hooks_, [this](Component& c) {
+        if (runs_while_suspended(c)) c.update();
+      });
+      each_live(late_hooks_, [this](Component& c) {
+        if (runs_while_suspended(c)) c.late_update();
+      });
+    } else {
+      each_live(update_hooks_, [](Component& c) { c.update(); });
+      run_scheduled();
+      run_routines();
+      each_live(late_hooks_, [](Component& c) { c.late_update(); });
+    }
 
     flush_destroyed();
   }
@@ -518,6 +530,23 @@ void Engine::tick(float real_dt) {
     const std::string next = pending_scene_;
     load_scene_now(next);
   }
+}
+
+bool Engine::runs_while_suspended(const Component& c) const {
+  for (const Object* o = &c.object(); o; o = o->parent())
+    if (o->runs_while_suspended) return true;
+  return false;
+}
+
+void Engine::set_suspended(std::string_view holder, bool on) {
+  const bool was = suspended();
+  const auto it = std::find(suspend_holders_.begin(), suspend_holders_.end(), holder);
+  if (on && it == suspend_holders_.end()) suspend_holders_.emplace_back(holder);
+  if (!on && it != suspend_holders_.end()) suspend_holders_.erase(it);
+  if (was == suspended()) return;
+  log_info(std::string(was ? "game resumed (" : "game suspended (") + std::string(holder) + ")");
+  const auto hooks = suspend_changed_;
+  for (const auto& fn : hooks) fn(!was);
 }
 
 // --- scheduled calls -------------------------------------------------------------------------

@@ -236,6 +236,9 @@ class Object {
   // Objects marked persistent survive scene loads (with their children).
   void set_persistent(bool on = true);
   bool persistent() const { return persistent_; }
+  // Objects marked so (with their children) go on working while the engine is suspended: the
+  // ad service steps and draws its overlay over a game that stands still.
+  bool runs_while_suspended = false;
   bool destroyed() const { return destroy_pending_; }
 
   // Hierarchy
@@ -376,6 +379,8 @@ struct Time {
   float time_scale = 1;
   double time = 0;                // game time since start (s), advances by delta_time
   double real_time = 0;           // real time since start (s)
+  double suspended_time = 0;      // real time spent suspended (s): game time plus this is how long
+                                  // a player has been at it, ads included
   double scene_load_time = 0;     // game time when the current scene was loaded
   uint64_t frame_count = 0;
   uint64_t fixed_step_count = 0;
@@ -486,6 +491,16 @@ class Engine {
   // the part of a step already waiting from earlier frames.
   double max_frame_advance() const;
 
+  // Suspension: while anything holds it (an ad covers the game, the app is in the background),
+  // the game stands still as a paused phone app does: game time, physics steps, scheduled calls,
+  // routines and the frame work of every component stop, and the game's sound pauses; only
+  // objects marked `runs_while_suspended` go on. Real time and input routing go on. Each holder
+  // names itself, so two holders never undo each other.
+  void set_suspended(std::string_view holder, bool on);
+  bool suspended() const { return !suspend_holders_.empty(); }
+  // Called with the new state whenever suspension starts or ends (the sound pauses here).
+  void on_suspend_changed(std::function<void(bool)> fn) { suspend_changed_.push_back(std::move(fn)); }
+
   // Services: one instance per type, owned elsewhere, looked up by type.
   template <class T>
   void provide(T* service) { set_service(typeid(T), service); }
@@ -583,6 +598,9 @@ class Engine {
   bool has_pending_scene_ = false;
   uint64_t scene_serial_ = 0;
   std::vector<std::function<void(const std::string&)>> scene_loaded_;
+  std::vector<std::string> suspend_holders_;
+  std::vector<std::function<void(bool)>> suspend_changed_;
+  bool runs_while_suspended(const Component& c) const;
   Time time_;
   double fixed_accumulator_ = 0;
   PhysicsStepper* physics_ = nullptr;

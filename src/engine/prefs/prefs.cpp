@@ -24,7 +24,9 @@ namespace plat {
 namespace {
 
 namespace fs = std::filesystem;
-using ojson = nlohmann::ordered_json;
+// A std::map object: loading and saving stay O(n log n) in the number of keys (an insertion-
+// ordered object searches linearly on every insert, which made 80,000 keys take seconds).
+using json = nlohmann::json;
 
 // A hand-edited file of this size is not a preference file; refuse before reading it all.
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
@@ -33,16 +35,61 @@ std::string errno_text() { return std::strerror(errno); }
 
 // The shortest decimal that reads back as exactly `f`, as the double the JSON layer will carry.
 // Going through the same double the loader sees makes the round trip exact by construction and
-// keeps the file readable ("0.7", not "0.699999988079071").
+// keeps the file readable ("0.7", not "0.699999988079071"). A candidate beyond the float range
+// (3.40282347e+38 for the largest float) is passed over, so the loader never sees one to clamp;
+// the exact double of the float is the last resort and always qualifies.
 double short_double(float f) {
   if (!std::isfinite(f)) return static_cast<double>(f);
+  constexpr double kMax = std::numeric_limits<float>::max();
   char buf[32];
   for (int digits = 1; digits <= 9; ++digits) {
     std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
     const double d = std::strtod(buf, nullptr);
-    if (static_cast<float>(d) == f) return d;
+    if (std::fabs(d) <= kMax && static_cast<float>(d) == f) return d;
   }
   return static_cast<double>(f);
+}
+
+// A key or value from the file, as a log line may show it: cut short, control bytes as \xNN, so
+// a hostile store cannot forge lines in the log.
+std::string shown(std::string_view text) {
+  std::string out;
+  for (unsigned char ch : text.substr(0, 200)) {
+    if (ch < 0x20 || ch == 0x7f) {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[ch >> 4];
+      out += hex[ch & 15];
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  if (text.size() > 200) out += "...";
+  return out;
+}
+
+const char* kind_of(const fs::file_status& st) {
+  switch (st.type()) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::symlink: return "a symbolic link";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    case fs::file_type::fifo: return "a pipe";
+    case fs::file_type::socket: return "a socket";
+    default: return "not a regular file";
+  }
+}
+
+// What is at `path`, without following a link: none, a regular file, or something else (named
+// in `what`). Only regular files are ever read, replaced, linked or set aside.
+enum class Found { none, regular, other };
+Found what_is_at(const std::string& path, std::string* what = nullptr) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(path, ec);
+  if (ec || st.type() == fs::file_type::not_found) return Found::none;
+  if (st.type() == fs::file_type::regular) return Found::regular;
+  if (what) *what = kind_of(st);
+  return Found::other;
 }
 
 int32_t float_to_int(float f) {
@@ -52,21 +99,17 @@ int32_t float_to_int(float f) {
   return static_cast<int32_t>(f);
 }
 
-std::string dump(const ojson& j, int indent) {
+std::string dump(const json& j, int indent) {
   // Keys come from the game and from the command line; bytes that are not UTF-8 are written as
   // U+FFFD instead of making the writer throw.
-  return j.dump(indent, ' ', true, ojson::error_handler_t::replace);
+  return j.dump(indent, ' ', true, json::error_handler_t::replace);
 }
 
 // Reads a whole file. Empty `why` and true: read. False with `why` empty: no such file.
 bool read_whole(const std::string& path, std::string& out, std::string& why) {
   std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::exists(st)) return false;
-  if (!fs::is_regular_file(st)) {
-    why = "not a regular file";
-    return false;
-  }
+  if (what_is_at(path, &why) != Found::regular) return false;  // the caller refuses anything else
+  why.clear();
   const std::uintmax_t size = fs::file_size(path, ec);
   if (!ec && size > kMaxFileBytes) {
     why = "file too large (" + std::to_string(size) + " bytes)";
@@ -99,6 +142,7 @@ std::string utc_stamp() {
 // Moves a bad file out of the way under a name that does not exist yet. Returns the new name,
 // or "" when it could not be moved (it is then left where it is and overwritten by the next save).
 std::string set_aside(const std::string& path) {
+  if (what_is_at(path) != Found::regular) return "";
   const std::string base = path + ".corrupt-" + utc_stamp();
   std::error_code ec;
   for (int n = 0; n < 1000; ++n) {
@@ -191,6 +235,11 @@ float PrefStore::get_float(std::string_view key) const {
 }
 
 void PrefStore::set_float(std::string_view key, float value) {
+  // JSON has no infinity or NaN: such a value would be saved as null and lost at the next start.
+  if (!std::isfinite(value)) {
+    log_warn("preference '" + shown(key) + "': " + std::to_string(value) + " is not a finite number; not set");
+    return;
+  }
   Value v;
   v.f = value;
   v.is_float = true;
@@ -219,9 +268,8 @@ void PrefStore::clear() {
 }
 
 std::string PrefStore::to_json_line() const {
-  ojson j = ojson::object();
-  for (const auto& k : keys()) {
-    const Value& v = values_.find(k)->second;
+  json j = json::object();  // sorted by key
+  for (const auto& [k, v] : values_) {
     if (v.is_float) j[k] = short_double(v.f);
     else j[k] = v.i;
   }
@@ -229,19 +277,31 @@ std::string PrefStore::to_json_line() const {
 }
 
 std::string PrefStore::serialize() const {
-  ojson ints = ojson::object();
-  ojson floats = ojson::object();
-  for (const auto& k : keys()) {
-    const Value& v = values_.find(k)->second;
+  json ints = json::object();  // sorted by key
+  json floats = json::object();
+  for (const auto& [k, v] : values_) {
     if (v.is_float) floats[k] = short_double(v.f);
     else ints[k] = v.i;
   }
-  ojson j = ojson::object();
-  j["format"] = kFormatName;
-  j["version"] = kFormatVersion;
-  j["int"] = std::move(ints);
-  j["float"] = std::move(floats);
-  return dump(j, 2) + "\n";
+  // The top level in its fixed order, the sections indented one level in (a dumped section has no
+  // raw line breaks inside its strings, so indenting every line break is exact).
+  auto section = [](const json& j) {
+    std::string text = dump(j, 2);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char ch : text) {
+      out += ch;
+      if (ch == '\n') out += "  ";
+    }
+    return out;
+  };
+  std::string out = "{\n  \"format\": " + dump(json(kFormatName), -1) + ",\n  \"version\": " +
+                    std::to_string(kFormatVersion) + ",\n  \"int\": ";
+  out += section(ints);
+  out += ",\n  \"float\": ";
+  out += section(floats);
+  out += "\n}\n";
+  return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -258,8 +318,9 @@ struct Entry {
 
 // Checks the file's shape and collects its entries. False with `why` for a file that is not a
 // preference file at all; a good file with a few bad entries loads the rest and logs those.
-bool parse_prefs(const std::string& text, const std::string& path, std::vector<Entry>& out, std::string& why) {
-  const ojson j = ojson::parse(text, nullptr, false);
+bool parse_prefs(const std::string& text, const std::string& path, std::vector<Entry>* out, std::string& why) {
+  // Never throws: a number beyond the double range ("1e400") fails the parse like any damage.
+  const json j = json::parse(text, nullptr, false);
   if (j.is_discarded()) {
     why = text.empty() ? "empty file" : "not valid JSON (truncated or damaged)";
     return false;
@@ -289,9 +350,10 @@ bool parse_prefs(const std::string& text, const std::string& path, std::vector<E
       return false;
     }
   }
-  out.clear();
-  auto complain = [&](const std::string& key, const ojson& val, const char* what) {
-    log_warn("preference file " + path + ": key '" + key + "' holds " + dump(val, -1) + ", " + what);
+  if (!out) return true;
+  out->clear();
+  auto complain = [&](const std::string& key, const json& val, const char* what) {
+    log_warn("preference file " + shown(path) + ": key '" + shown(key) + "' holds " + shown(dump(val, -1)) + ", " + what);
   };
   if (const auto ints = j.find("int"); ints != j.end()) {
     for (const auto& [key, val] : ints->items()) {
@@ -312,7 +374,7 @@ bool parse_prefs(const std::string& text, const std::string& path, std::vector<E
       Entry e;
       e.key = key;
       e.i = static_cast<int32_t>(c);
-      out.push_back(std::move(e));
+      out->push_back(std::move(e));
     }
   }
   if (const auto floats = j.find("float"); floats != j.end()) {
@@ -323,19 +385,47 @@ bool parse_prefs(const std::string& text, const std::string& path, std::vector<E
       }
       const double d = val.get<double>();
       const double lim = std::numeric_limits<float>::max();
-      const double c = std::clamp(d, -lim, lim);
-      if (c != d) complain(key, val, "out of range; clamped");
+      // Up to half a step above the largest float still rounds to it (older files wrote it as
+      // 3.40282347e+38): only beyond that is a value out of range.
+      const double rounds_to_max = lim + std::ldexp(1.0, 103);
+      double c = std::clamp(d, -lim, lim);
+      if (std::fabs(d) >= rounds_to_max) complain(key, val, "out of range; clamped");
+      else if (std::fabs(d) <= lim) c = d;
       Entry e;
       e.key = key;
       e.is_float = true;
       e.f = static_cast<float>(c);
-      out.push_back(std::move(e));
+      out->push_back(std::move(e));
     }
   }
   return true;
 }
 
 }  // namespace
+
+bool PrefStore::is_store_text(const std::string& text) {
+  std::string why;
+  return parse_prefs(text, "", nullptr, why);
+}
+
+bool PrefStore::load_text(const std::string& text, std::string* why) {
+  std::vector<Entry> entries;
+  std::string reason;
+  values_.clear();
+  dirty_ = true;
+  if (!parse_prefs(text, "(text)", &entries, reason)) {
+    if (why) *why = reason;
+    return false;
+  }
+  for (auto& e : entries) {
+    Value v;
+    v.is_float = e.is_float;
+    v.i = e.i;
+    v.f = e.f;
+    values_.insert_or_assign(std::move(e.key), v);
+  }
+  return true;
+}
 
 bool PrefStore::open(const std::string& path) {
   if (dirty_ && !path_.empty() && path_ != path) save();
@@ -344,6 +434,16 @@ bool PrefStore::open(const std::string& path) {
   dirty_ = false;
   dirty_seen_ = false;
   last_save_error_.clear();
+  refusal_.clear();
+
+  // Something that is not a regular file where the store should be (a folder, a device, a pipe,
+  // a link) is not ours to read, move or replace: refuse it and keep the store in memory only.
+  if (std::string what; what_is_at(path, &what) == Found::other) {
+    refusal_ = "the preference file " + shown(path) + " is " + what + ", not a regular file; it is left as it is";
+    log_error(refusal_);
+    path_.clear();
+    return false;
+  }
 
   const std::string bak = path + ".bak";
   std::vector<Entry> entries;
@@ -354,7 +454,7 @@ bool PrefStore::open(const std::string& path) {
 
   if (read_whole(path, text, why)) {
     had_file = true;
-    if (parse_prefs(text, path, entries, why)) loaded = true;
+    if (parse_prefs(text, path, &entries, why)) loaded = true;
   } else if (!why.empty()) {
     had_file = true;
   }
@@ -365,8 +465,10 @@ bool PrefStore::open(const std::string& path) {
   }
   if (!loaded) {
     std::string bak_why;
-    if (read_whole(bak, text, bak_why)) {
-      if (parse_prefs(text, bak, entries, bak_why)) {
+    if (std::string what; what_is_at(bak, &what) == Found::other) {
+      log_error("preference backup " + shown(bak) + " is " + what + ", not a regular file; not read");
+    } else if (read_whole(bak, text, bak_why)) {
+      if (parse_prefs(text, bak, &entries, bak_why)) {
         loaded = recovered = true;
         log_warn(had_file ? "preferences recovered from backup " + bak
                           : "preference file " + path + " is missing; loaded backup " + bak);
@@ -417,9 +519,22 @@ bool PrefStore::write_file() {
   const std::string tmp = path_ + ".tmp";
   const std::string bak = path_ + ".bak";
 
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Nothing but a regular file of ours is ever replaced: the main file may have been swapped for
+  // something else since it was opened.
+  if (std::string what; what_is_at(path_, &what) == Found::other) {
+    report_save_error(shown(path_) + " is " + what + " now, not a regular file; left as it is");
+    return false;
+  }
+  // Created afresh and never through a link, so a link planted at the temporary name cannot
+  // redirect the write. A regular file left there by a save that was cut off is ours: it goes.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(tmp.c_str(), flags, 0644);
+  if (fd < 0 && errno == EEXIST && what_is_at(tmp) == Found::regular && ::unlink(tmp.c_str()) == 0)
+    fd = ::open(tmp.c_str(), flags, 0644);
   if (fd < 0) {
-    report_save_error("cannot create " + tmp + ": " + errno_text());
+    std::string what;
+    const bool foreign = what_is_at(tmp, &what) == Found::other;
+    report_save_error("cannot create " + shown(tmp) + ": " + (foreign ? "it is " + what + ", left as it is" : errno_text()));
     return false;
   }
   bool ok = write_all(fd, text);
@@ -441,11 +556,18 @@ bool PrefStore::write_file() {
   // Keep the file being replaced as the backup. A hard link keeps the main file in place the
   // whole time; where links are not supported the file moves, and a reader that finds no main
   // file loads the backup, which is then the newest complete save.
-  struct stat st {};
-  if (::lstat(path_.c_str(), &st) == 0) {
-    // An unremovable backup stays stale; the main file is still replaced atomically below.
-    const bool bak_gone = ::unlink(bak.c_str()) == 0 || errno == ENOENT;
-    if (bak_gone && ::link(path_.c_str(), bak.c_str()) != 0) std::rename(path_.c_str(), bak.c_str());
+  // Only a regular backup is replaced; anything else there stays, and the save goes on without
+  // a fresh backup.
+  if (what_is_at(path_) == Found::regular) {
+    std::string what;
+    const Found at_bak = what_is_at(bak, &what);
+    if (at_bak == Found::other) {
+      log_warn("preference backup " + shown(bak) + " is " + what + ", not a regular file; no backup kept");
+    } else {
+      // An unremovable backup stays stale; the main file is still replaced atomically below.
+      const bool bak_gone = at_bak == Found::none || ::unlink(bak.c_str()) == 0 || errno == ENOENT;
+      if (bak_gone && ::link(path_.c_str(), bak.c_str()) != 0) std::rename(path_.c_str(), bak.c_str());
+    }
   }
   if (std::rename(tmp.c_str(), path_.c_str()) != 0) {
     report_save_error("cannot replace the file: " + errno_text());

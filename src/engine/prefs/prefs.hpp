@@ -14,9 +14,13 @@
 //   file as `F.bak` (a hard link, or a rename where links are not supported), renames `F.tmp`
 //   over `F` and flushes the folder. At every instant some complete saved file exists, so a
 //   process killed mid-save loses nothing it had already saved.
-// - Loading never throws and never refuses: a missing file is an empty store; an unreadable,
-//   corrupt, truncated or unknown-version file is renamed to `F.corrupt-<time>`, logged by name,
-//   and the backup is loaded instead. Single bad entries in a good file are skipped and logged.
+// - Loading never throws: a missing file is an empty store; an unreadable, corrupt, truncated or
+//   unknown-version regular file is renamed to `F.corrupt-<time>`, logged by name, and the backup
+//   is loaded instead. Single bad entries in a good file are skipped and logged (key names shown
+//   escaped). Only regular files are read, set aside or replaced: a folder, device, pipe or link
+//   at `F` makes open() refuse (see refusal()), and at `F.bak` or `F.tmp` it is left alone.
+// - Non-finite floats are refused when set (JSON cannot carry them); the largest float round-trips.
+// - Load and save are O(n log n) in the number of keys.
 // - The owner decides when to save: `save()` at pause, quit and scene changes, `maybe_flush()`
 //   every frame (it saves at most once per flush interval while dirty).
 #pragma once
@@ -58,6 +62,19 @@ class PrefStore {
   // file was there (the store then starts empty); a missing file is a normal first run.
   bool open(const std::string& path);
   const std::string& path() const { return path_; }
+  // Why open() refused the path (a folder, a device, a pipe or a link where the file should be):
+  // the store then lives in memory only and nothing at that path is read, moved or replaced.
+  // Empty when the path was accepted.
+  const std::string& refusal() const { return refusal_; }
+  // The last save's error; empty after a good save.
+  const std::string& save_error() const { return last_save_error_; }
+
+  // True when `text` is a whole preference file this version reads (the browser uses it to
+  // judge a copy of the store).
+  static bool is_store_text(const std::string& text);
+  // Replaces what is in memory with the keys of a preference file's text, touching no file (the
+  // fuzzer and tools). False, with the store left empty and `why` set, for text that is not one.
+  bool load_text(const std::string& text, std::string* why = nullptr);
 
   // Writes the store to its file now if anything changed since the last save. True when the file
   // holds every value afterwards; false on a write error (logged; the store stays dirty) or when
@@ -121,6 +138,7 @@ class PrefStore {
   bool dirty_seen_ = false;      // maybe_flush has seen the store dirty since the last save...
   double dirty_seen_at_ = 0.0;   // ...first at this real time
   std::string last_save_error_;  // repeated identical failures are logged once
+  std::string refusal_;
   std::function<void()> on_saved_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/prefs/prefs.hpp"
 #include "game/progress/keys.hpp"
+#include "game/progress/progress.hpp"
 
 void SplashToFirstScene::start() {
   // Real time: a paused or slowed clock must not hold the player on the splash.
@@ -15,7 +16,7 @@ void AutoLoadMenuScene::start() {
     if (!prefs->has_key(progress::SceneLoadCount)) {
       prefs->set_int(progress::SceneLoadCount, 1);
     } else {
-      prefs->set_int(progress::SceneLoadCount, prefs->get_int(progress::SceneLoadCount) + 1);
+      progress::add_to(*prefs, progress::SceneLoadCount, 1);
     }
   }
   start_routine(plat::Routine().wait(12.0f).then([this] { load_scene("logoscen"); }));

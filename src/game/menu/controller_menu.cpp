@@ -143,8 +143,8 @@ void ControllerMenu::OK_Settings_() {
 // --- rewarded videos ------------------------------------------------------------------------------
 
 void ControllerMenu::ask_for_video(const char* where) {
-  rewards::show_reward_based_video(engine());
-  Where_ = where;
+  // A refused request (a video still on its way) must not re-route that video's reward.
+  if (rewards::show_reward_based_video(engine())) Where_ = where;
 }
 
 void ControllerMenu::GiftCoins_Add() { ask_for_video("Gift"); }
@@ -167,7 +167,7 @@ void ControllerMenu::watchedvideo() {
   } else if (Where_ == "Wheel") {
     progress::add_item_video(store, progress::car_wheel(presentcarid, Selected_Wheel_index));
   } else if (Where_ == "Gift") {
-    store.set_int(progress::TCoins, store.get_int(progress::TCoins) + 500);
+    progress::add_to(store, progress::TCoins, 500);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/prefs/prefs.hpp"
 #include "game/progress/keys.hpp"
 #include "game/progress/progress.hpp"
+#include "game/rewards/ads.hpp"
 
 using driving::pref_int;
 
@@ -373,14 +374,17 @@ void driftchecker::NextMission() {
   load_scene(scene);
 }
 
+// A refused request (a video still on its way) leaves the mark of the one that is on its way.
 void driftchecker::DoubleCoins_levelScore() {
-  if (plat::Object* car = find_with_tag("CAR"))
-    if (auto* lm = car->get<Level_Manager>()) lm->Score_2x = true;
-  driving::call_on_named(engine(), "ads", "ShowRewardBasedVideo");
+  plat::Object* car = find_with_tag("CAR");
+  auto* lm = car ? car->get<Level_Manager>() : nullptr;
+  const bool before = lm && lm->Score_2x;
+  if (lm) lm->Score_2x = true;
+  if (!rewards::show_reward_based_video(engine()) && lm) lm->Score_2x = before;
 }
 
 void driftchecker::Continue_with_watchavideo() {
-  driving::call_on_named(engine(), "ads", "ShowRewardBasedVideo");
+  if (!rewards::show_reward_based_video(engine())) return;
   if (plat::Object* car = find_with_tag("CAR"))
     if (auto* lm = car->get<Level_Manager>()) lm->Score_2x = false;
 }

@@ -6,6 +6,9 @@
 #include "game/missions/driftchecker.hpp"
 #include "game/missions/race.hpp"
 #include "game/progress/keys.hpp"
+#include "game/progress/progress.hpp"
+#include "game/rewards/ads.hpp"
+#include "engine/prefs/prefs.hpp"
 
 namespace missions {
 
@@ -18,8 +21,9 @@ Payout completed_payout(int32_t drift_total, int32_t edge_total, float seconds_l
   p.edge = edge_total / 10;
   p.mission = mission_done ? 200 : 0;
   p.bonus = bonus_earned ? 250 : 0;
-  p.points = 2000 + drift_total + p.time_points + edge_total;
-  p.silver = p.race + p.drift + p.time + p.edge + p.mission + p.bonus;
+  // Held at the 32-bit ends: the totals come from scoring that never wraps, but they are large.
+  p.points = progress::saturating_add(2000, static_cast<int64_t>(drift_total) + p.time_points + edge_total);
+  p.silver = progress::saturating_add(p.race, static_cast<int64_t>(p.drift) + p.time + p.edge + p.mission + p.bonus);
   p.gold = 2;
   return p;
 }
@@ -30,8 +34,8 @@ Payout failed_payout(int32_t drift_total, int32_t edge_total, bool mission_done,
   p.edge = edge_total / 10;
   p.mission = mission_done ? 200 : 0;
   p.bonus = bonus_earned ? 250 : 0;
-  p.points = drift_total + edge_total;
-  p.silver = p.drift + p.edge + p.mission + p.bonus;
+  p.points = progress::saturating_add(drift_total, edge_total);
+  p.silver = progress::saturating_add(p.drift, static_cast<int64_t>(p.edge) + p.mission + p.bonus);
   return p;
 }
 
@@ -40,6 +44,12 @@ Payout failed_payout(int32_t drift_total, int32_t edge_total, bool mission_done,
 namespace {
 
 std::string silver(int32_t v) { return "$" + std::to_string(v); }
+
+// Adds to a balance, saturating; the new balance (0 without a store).
+int32_t add_pref(plat::Engine& e, std::string_view key, int64_t delta) {
+  auto* p = e.service<plat::PrefStore>();
+  return p ? progress::add_to(*p, key, delta) : 0;
+}
 
 }  // namespace
 
@@ -87,7 +97,7 @@ void Level_Manager::Closee() {
 void Level_Manager::Level_Comp() {
   const int32_t highest = driving::pref_int(engine(), progress::HighestLevel);
   if (highest == driving::pref_int(engine(), progress::SelLevel) && driving::pref_int(engine(), progress::DriftCheck) == 1)
-    driving::set_pref_int(engine(), progress::HighestLevel, highest + 1);
+    add_pref(engine(), progress::HighestLevel, 1);
   if (levecmp)
     if (auto* fx = levecmp->get<Calculation_Effect>()) fx->set_enabled(true);
   invoke("Wait", 1.3f);
@@ -130,6 +140,11 @@ void Level_Manager::show_lines(const missions::Payout& p, bool completed) {
 }
 
 void Level_Manager::Stop_Count() {
+  if (results_paid_) {
+    plat::log_warn("Level_Manager: this run's results are already paid; not paid again");
+    return;
+  }
+  results_paid_ = true;
   if (levecmp)
     if (auto* fx = levecmp->get<Calculation_Effect>()) fx->set_enabled(false);
   driving::set_sound_enabled(find_with_tag("Count"), false);
@@ -145,14 +160,16 @@ void Level_Manager::Stop_Count() {
   show_lines(p, true);
   run_paid = run_completed = true;
   paid = p;
-  driving::set_pref_int(engine(), progress::TotalGold, driving::pref_int(engine(), progress::TotalGold) + p.gold);
+  add_pref(engine(), progress::TotalGold, p.gold);
   plat::log_info(p.bonus ? "BonusCame" : "BonusNotCame");
-  driving::set_pref_int(engine(), progress::TCoins, driving::pref_int(engine(), progress::TCoins) + p.silver);
+  add_pref(engine(), progress::TCoins, p.silver);
 }
 
 // --- failure ---------------------------------------------------------------------------------
 
 void Level_Manager::LevelFailFun() {
+  // A continue video still on its way would now land on a failed level: it is not wanted any more.
+  rewards::drop_video_request(engine(), "the level failed");
   driving::set_camera_controller_enabled(camera_ref.get(), false);
   driving::set_active(Canvas_.get(), false);
   if (plat::Object* rmo = find_with_tag("RaceManager"))
@@ -161,6 +178,11 @@ void Level_Manager::LevelFailFun() {
 }
 
 void Level_Manager::Next_() {
+  if (results_paid_) {
+    plat::log_warn("Level_Manager: this run's results are already paid; not paid again");
+    return;
+  }
+  results_paid_ = true;
   driving::set_active(levecmp.get(), true);
   driving::set_active(Timeup_ui.get(), false);
   driving::set_active(Level_Fail_ui.get(), true);
@@ -175,7 +197,7 @@ void Level_Manager::Next_() {
   run_paid = true;
   run_completed = false;
   paid = p;
-  driving::set_pref_int(engine(), progress::TCoins, driving::pref_int(engine(), progress::TCoins) + p.silver);
+  add_pref(engine(), progress::TCoins, p.silver);
 }
 
 // --- rewarded video and the remaining controls ---------------------------------------------------
@@ -190,8 +212,14 @@ void Level_Manager::watchedvideo() {
 }
 
 void Level_Manager::Watchedvideo2xscore() {
-  const int32_t balance = driving::pref_int(engine(), progress::TCoins) + static_cast<int32_t>(Coins_SilverCoins);
-  driving::set_pref_int(engine(), progress::TCoins, balance);
+  // Doubles what the results paid, once: before the results there is nothing to double.
+  if (!results_paid_ || doubled_) {
+    plat::log_warn(std::string("Level_Manager: double coins ") +
+                   (doubled_ ? "already paid this run" : "before the results are paid") + "; nothing paid");
+    return;
+  }
+  doubled_ = true;
+  const int32_t balance = add_pref(engine(), progress::TCoins, static_cast<int64_t>(Coins_SilverCoins));
   driving::set_text(_silvercoins.get(), std::to_string(balance));
 }
 

@@ -65,7 +65,12 @@ class Level_Manager : public plat::Component {
 
   void start() override;
 
+  // The run's results have been paid (completed or failed): a run pays once.
+  bool results_paid() const { return results_paid_; }
+
  private:
+  bool results_paid_ = false;
+  bool doubled_ = false;  // the double-coins video has paid
   void freeze_car(bool frozen);
   void show_lines(const missions::Payout& p, bool completed);
 };

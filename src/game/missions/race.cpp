@@ -113,7 +113,19 @@ void Timer_Script::expire() {
   set_enabled(false);
 }
 
+bool Timer_Script::offer_open() const {
+  // A continue is for a clock that expired and offered one: not a running clock, and not a level
+  // that has failed (its results shown or on their way).
+  if (!TimerOn) return false;
+  Level_Manager* lm = car_results(engine());
+  return lm && !lm->results_paid() && lm->Timeup_ui && lm->Timeup_ui->active_in_hierarchy();
+}
+
 void Timer_Script::Continue_afterwatchvideo() {
+  if (!offer_open()) {
+    plat::log_warn("Timer_Script: a continue with no time-up offer open; ignored");
+    return;
+  }
   set_enabled(true);
   if (Level_Manager* lm = car_results(engine())) {
     plat::Object* car = &lm->object();
@@ -129,6 +141,10 @@ void Timer_Script::Continue_afterwatchvideo() {
 }
 
 void Timer_Script::Continue_withGoldCoins() {
+  if (!offer_open()) {
+    plat::log_warn("Timer_Script: a continue with no time-up offer open; ignored");
+    return;
+  }
   const int32_t gold = driving::pref_int(engine(), progress::TotalGold);
   if (gold >= 2) driving::set_pref_int(engine(), progress::TotalGold, gold - 2);
   Continue_afterwatchvideo();
@@ -219,6 +235,8 @@ void Level_Cmpt::on_trigger_enter(plat::Collider& other) {
   } else {
     driving::set_active(NextNode.get(), true);
     if (laps && laps->CurrentLap < laps->TotalNoOfLaps) laps->CurrentLap += 1;
+    // The decoration marks the last lap from its start.
+    driving::set_active(FinishRace.get(), laps && laps->lapcheck());
     object().set_active(false);
   }
 }

@@ -27,8 +27,10 @@ class Timer_Script : public plat::Component {
   plat::ObjRef Minutes_UI, seconds_U, Millisec_U, Speed_ui;
   bool TimerOn = false;  // true once the clock has expired (it stands still then)
 
+  // Both continue only while the time-up offer is open; at any other moment they do nothing.
   void Continue_afterwatchvideo();
   void Continue_withGoldCoins();
+  bool offer_open() const;
 
   void start() override;
   void fixed_update() override;

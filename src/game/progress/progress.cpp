@@ -13,6 +13,12 @@ std::string counter_label(int32_t videos) {
   return std::to_string(shown) + "/5";
 }
 
+int32_t add_to(plat::PrefStore& prefs, std::string_view key, int64_t delta) {
+  const int32_t after = saturating_add(prefs.get_int(key), delta);
+  prefs.set_int(key, after);
+  return after;
+}
+
 bool add_item_video(plat::PrefStore& prefs, std::string_view key) {
   const int32_t before = prefs.get_int(key);
   const int32_t after = after_video(before);
@@ -37,8 +43,7 @@ bool purchase_item(plat::PrefStore& prefs, std::string_view key, int32_t price) 
 
 bool add_car_video(plat::PrefStore& prefs, int32_t car) {
   const Key lock = car_lock(car);
-  const int32_t videos = prefs.get_int(lock) + 1;
-  prefs.set_int(lock, videos);
+  const int32_t videos = add_to(prefs, lock, 1);
   if (videos != kCarVideos) return false;
   prefs.set_int(car_owned(car), 1);
   return true;

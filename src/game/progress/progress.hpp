@@ -26,6 +26,17 @@ inline constexpr int32_t kCarVideos = 6;  // "CarLock" value that makes a car ow
 
 constexpr bool is_owned(int32_t state) { return state >= kOwned; }
 
+// a + b held at the ends of the 32-bit range instead of wrapping: a balance near the maximum (a
+// hand-edited store, or years of play) stays at the maximum, a counter at the minimum stays there.
+constexpr int32_t saturating_add(int32_t a, int64_t b) {
+  const int64_t sum = static_cast<int64_t>(a) + (b > INT32_MAX ? INT64_C(1) << 33 : b < INT32_MIN ? -(INT64_C(1) << 33) : b);
+  return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+}
+
+// Adds `delta` to the integer under `key`, saturating; returns the new value. Every counter and
+// balance the game adds to goes through here.
+int32_t add_to(plat::PrefStore& prefs, std::string_view key, int64_t delta);
+
 // Text of an unlock-video counter ("CarLock" or an item state below 6): "3/5"; 5 shows "4/5",
 // so the last video never looks like it is already done.
 std::string counter_label(int32_t videos);

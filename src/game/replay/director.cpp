@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/ads/ad_overlay.hpp"
 #include "engine/input/input.hpp"
 #include "engine/math/elementary.hpp"
 #include "engine/prefs/atomic_file.hpp"
@@ -215,7 +216,9 @@ void Director::frame(float real_dt) {
       plat::log_info("replay: the run is too long to record further; its first hour is kept");
       capturing_ = false;
     }
-    if (capturing_) {
+    // A frame that starts with the game suspended (an ad over it) changes nothing of the run: it
+    // is not part of the recording, and a replay shows no ads.
+    if (capturing_ && !engine_.suspended()) {
       ScopeTimer timer(profile, recorder_seconds);
       const uint16_t t = seconds_to_ticks(real_dt);
       dt = ticks_to_seconds(t);
@@ -269,6 +272,10 @@ void Director::frame(float real_dt) {
 
 void Director::replay_tick() {
   Replay& r = *replay_;
+  // A replay is the run without its ads: one that comes up (the finish line's, say) goes at once
+  // and does not hold the film, as the recording holds none of the frames it covered.
+  if (auto* ads = engine_.find_component<plat::LocalAdRuntime>(); ads && ads->ads().showing()) ads->Close();
+  engine_.set_suspended(plat::LocalAdRuntime::kSuspendHolder, false);
   const float dt = ticks_to_seconds(r.rec.frame_ticks[r.frame]);
   ++r.frame;
   engine_.tick(dt);

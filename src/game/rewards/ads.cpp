@@ -29,7 +29,7 @@ std::string amount_text(double amount) {
 
 PrimaryAdsDemoScript::PrimaryAdsDemoScript() {
   op("ShowInterstitial", [this] { ShowInterstitial(); });
-  op("ShowRewardBasedVideo", [this] { ShowRewardBasedVideo(); });
+  op("ShowRewardBasedVideo", [this] { (void)ShowRewardBasedVideo(); });
   op("RequestInterstitial", [this] { RequestInterstitial(); });
   op("RequestRewardBasedVideo", [this] { RequestRewardBasedVideo(); });
 }
@@ -63,6 +63,12 @@ void PrimaryAdsDemoScript::start() {
                        }));
   RequestInterstitial();
   RequestRewardBasedVideo();
+  // A request belongs to the scene that made it.
+  engine().on_scene_loaded([ref = plat::Ref<PrimaryAdsDemoScript>(this)](const std::string& scene) {
+    PrimaryAdsDemoScript* s = ref.get();
+    if (s && s->request_ && s->request_->scene != s->engine().scene_serial())
+      s->drop_video_request("the scene changed to " + scene);
+  });
 }
 
 void PrimaryAdsDemoScript::on_destroy() {
@@ -115,14 +121,49 @@ void PrimaryAdsDemoScript::ShowInterstitial() {
   plat::log_info("Interstitial is not ready yet");
 }
 
-void PrimaryAdsDemoScript::ShowRewardBasedVideo() {
+bool PrimaryAdsDemoScript::ShowRewardBasedVideo() {
+  const uint64_t scene = engine().scene_serial();
+  if (request_ && request_->scene != scene) drop_video_request("its scene was left");
+  if (request_ && !request_->closed) {
+    plat::log_info("ads: a rewarded video is already on its way; this request is ignored");
+    return false;
+  }
+  // A new request replaces one whose video closed unpaid; a fallback wait of that one is over.
+  if (request_) drop_video_request("a new video was asked for");
+  request_ = VideoRequest{scene};
   if (rewardBasedVideo && rewardBasedVideo->is_loaded()) {
     rewardBasedVideo->show();
-    return;
+    return true;
   }
   RequestRewardBasedVideo();
   if (auto* spot = fallback_display<spotadsdisplay1>(engine())) spot->freecoins();
   plat::log_info("Reward based video ad is not ready yet");
+  return true;
+}
+
+void PrimaryAdsDemoScript::pay_video_request(const char* source) {
+  if (!request_) {
+    plat::log_warn(std::string("ads: a reward from the ") + source + " arrived with no video asked for; nothing paid");
+    return;
+  }
+  if (request_->scene != engine().scene_serial()) {
+    drop_video_request("a reward arrived after its scene was left");
+    return;
+  }
+  request_.reset();
+  // Whatever else was still waiting for this request is over: a reward pays once.
+  if (auto* spot = fallback_display<spotadsdisplay1>(engine())) spot->cancel_waits();
+  rewards::reward_dispatch(engine());
+}
+
+void PrimaryAdsDemoScript::video_closed_unpaid() {
+  if (request_) request_->closed = true;
+}
+
+void PrimaryAdsDemoScript::drop_video_request(const std::string& why) {
+  if (request_) plat::log_info("ads: the rewarded video request is dropped: " + why);
+  request_.reset();
+  if (auto* spot = fallback_display<spotadsdisplay1>(engine())) spot->cancel_waits();
 }
 
 void PrimaryAdsDemoScript::HandleInterstitialLoaded() { plat::log_info("HandleInterstitialLoaded event received"); }
@@ -149,11 +190,12 @@ void PrimaryAdsDemoScript::HandleRewardBasedVideoStarted() {
 void PrimaryAdsDemoScript::HandleRewardBasedVideoRewarded(double amount, const std::string& type) {
   plat::log_info("HandleRewardBasedVideoRewarded event received for " + amount_text(amount) + " " + type);
   RequestRewardBasedVideo();
-  rewards::reward_dispatch(engine());
+  pay_video_request("primary network");
 }
 void PrimaryAdsDemoScript::HandleRewardBasedVideoClosed() {
   plat::log_info("HandleRewardBasedVideoClosed event received");
   RequestRewardBasedVideo();
+  video_closed_unpaid();
 }
 void PrimaryAdsDemoScript::HandleRewardBasedVideoLeftApplication() {
   plat::log_info("HandleRewardBasedVideoLeftApplication event received");
@@ -205,12 +247,40 @@ void spotadsdisplay::ShowAdWhenReady() {
 }
 
 void spotadsdisplay::HandleAdResult(plat::ShowResult result) {
-  if (result != plat::ShowResult::Finished || !addisp) return;
+  if (!addisp) return;
+  if (result != plat::ShowResult::Finished) {
+    unpaid();
+    return;
+  }
   addisp = false;
   paid();
 }
 
-void spotadsdisplay1::paid() { rewards::reward_dispatch(engine()); }
+void spotadsdisplay::cancel_waits() {
+  stop_all_routines();
+  addisp = false;
+}
+
+namespace {
+
+PrimaryAdsDemoScript* primary_script(plat::Engine& e) {
+  plat::Object* ads = e.find_path("ads");
+  if (!ads) ads = e.find("ads");
+  return ads ? ads->get<PrimaryAdsDemoScript>() : nullptr;
+}
+
+}  // namespace
+
+void spotadsdisplay1::paid() {
+  if (PrimaryAdsDemoScript* script = primary_script(engine()))
+    script->pay_video_request("fallback network");
+  else
+    rewards::reward_dispatch(engine());
+}
+
+void spotadsdisplay1::unpaid() {
+  if (PrimaryAdsDemoScript* script = primary_script(engine())) script->video_closed_unpaid();
+}
 
 // --- routing -----------------------------------------------------------------------------------------
 
@@ -238,13 +308,14 @@ void reward_dispatch(plat::Engine& e) {
   plat::log_warn("ads: the car in play has no results component to pay");
 }
 
-void show_reward_based_video(plat::Engine& e) {
-  plat::Object* ads = e.find("ads");
-  auto* script = ads ? ads->get<PrimaryAdsDemoScript>() : nullptr;
-  if (script)
-    script->ShowRewardBasedVideo();
-  else
-    plat::log_warn("ads: no object named \"ads\"; no video shown");
+bool show_reward_based_video(plat::Engine& e) {
+  if (PrimaryAdsDemoScript* script = primary_script(e)) return script->ShowRewardBasedVideo();
+  plat::log_warn("ads: no object named \"ads\"; no video shown");
+  return false;
+}
+
+void drop_video_request(plat::Engine& e, const std::string& why) {
+  if (PrimaryAdsDemoScript* script = primary_script(e)) script->drop_video_request(why);
 }
 
 void show_interstitial(plat::Engine& e) {

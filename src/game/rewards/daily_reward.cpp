@@ -8,6 +8,7 @@
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/progress/keys.hpp"
+#include "game/progress/progress.hpp"
 
 using menu::set_active;
 
@@ -90,7 +91,8 @@ void Daily_Reward1::awake() {
   }
   const rewards::UtcDate d = rewards::utc_today(e);
   if (d.month == store.get_int(progress::Month)) {
-    if (d.day - store.get_int(progress::Day) < 1) return;
+    // In 64 bits: a stored day far below any real one (a hand edit) must not wrap.
+    if (static_cast<int64_t>(d.day) - store.get_int(progress::Day) < 1) return;
     advance();
     store.set_int(progress::Day, d.day);
   } else {
@@ -125,12 +127,12 @@ void Reward_take::Collect_Reward() {
   menu::set_button_enabled(&object(), false);
   plat::log_info("Get_Silver");
   if (Silver_Reward) {
-    store.set_int(progress::TCoins, store.get_int(progress::TCoins) + silvercoins);
+    progress::add_to(store, progress::TCoins, silvercoins);
     set_active(menu::child(&object(), 4), true);
     invoke("claim_1", 0.22f);
   } else {
     set_active(menu::child(&object(), 4), true);
-    store.set_int(progress::TotalGold, store.get_int(progress::TotalGold) + GoldCoins);
+    progress::add_to(store, progress::TotalGold, GoldCoins);
     invoke("claim_2", 0.2f);
   }
   menu::click(e);

@@ -219,3 +219,30 @@ TEST(LevelRun, EveryLocationLoadsAndIsDriveable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LevelRun, TheFinishFlagShowsOnlyOnTheLastLap) {
+  GameRig rig;
+  const int level = 4;  // two laps
+  rig.career(level);
+  ASSERT_TRUE(rig.load(content::shipped_game_data().missions.scene_name[level]));
+  rig.frames(2);
+  auto* laps = RaceManager::rm.get();
+  ASSERT_TRUE(laps);
+  ASSERT_EQ(laps->TotalNoOfLaps, 2);
+  Level_Cmpt& line = finish_of(rig);
+  plat::Object* flag = line.FinishRace.get();
+  ASSERT_TRUE(flag);
+  EXPECT_FALSE(flag->active_in_hierarchy()) << "lap 1 of 2: no flag";
+  // The car reaches the line at the end of lap 1: it counts the lap and the flag comes up.
+  line.object().set_active(true);
+  EXPECT_FALSE(flag->active_in_hierarchy());
+  auto* body = rig.engine.find_with_tag("CAR")->get_in_children<plat::Collider>();
+  ASSERT_TRUE(body);
+  line.on_trigger_enter(*body);
+  EXPECT_EQ(laps->CurrentLap, 2);
+  EXPECT_TRUE(flag->active_in_hierarchy()) << "the last lap shows the flag";
+}
+
+}  // namespace

@@ -177,3 +177,52 @@ TEST_F(CoreTime, TimeSinceSceneLoadRestartsOnLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+class Counting : public Component {
+ public:
+  int frames = 0, lates = 0;
+  void update() override { ++frames; }
+  void late_update() override { ++lates; }
+};
+
+TEST_F(CoreTime, ASuspendedGameStandsStillWhileWhatRunsUnderASuspensionGoesOn) {
+  Counting& game = e.create("game").add<Counting>();
+  plat::Object& service = e.create("service");
+  service.runs_while_suspended = true;
+  Counting& overlay = e.create("overlay", &service).add<Counting>();
+  int routine_steps = 0;
+  game.start_routine(Routine().next_frame().then([&] { ++routine_steps; }));
+  t->invoke("Ping", 0.1f);
+  std::vector<bool> heard;
+  e.on_suspend_changed([&](bool on) { heard.push_back(on); });
+  e.tick(kFrame);
+
+  e.set_suspended("ad", true);
+  e.set_suspended("page hidden", true);
+  const double time = e.time().time, real = e.time().real_time;
+  const int frames = game.frames, fixed = t->fixed, over = overlay.frames;
+  run(1.0f);
+  EXPECT_EQ(e.time().time, time);
+  EXPECT_NEAR(e.time().real_time, real + 1.0, 1e-6);
+  EXPECT_EQ(game.frames, frames);
+  EXPECT_EQ(t->fixed, fixed);
+  EXPECT_EQ(t->pings, 0) << "scheduled calls wait";
+  EXPECT_EQ(routine_steps, 0) << "routines wait";
+  EXPECT_EQ(overlay.frames, over + 60);
+  EXPECT_EQ(overlay.lates, overlay.frames);
+
+  e.set_suspended("ad", false);  // the other holder still holds it
+  run(0.5f);
+  EXPECT_EQ(e.time().time, time);
+  e.set_suspended("page hidden", false);
+  run(0.5f);
+  EXPECT_NEAR(e.time().time, time + 0.5, 1e-4);
+  EXPECT_GT(t->fixed, fixed);
+  EXPECT_EQ(t->pings, 1);
+  EXPECT_EQ(routine_steps, 1);
+  EXPECT_EQ(heard, (std::vector<bool>{true, false})) << "one change each way, whatever the holders";
+}
+
+}  // namespace

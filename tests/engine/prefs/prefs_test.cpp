@@ -56,7 +56,6 @@ TEST(PrefStoreMemory, LatestWriteDecidesTheTypeAndReadsConvert) {
       {"negative fraction truncates toward zero", -2.9f, -2},
       {"too large saturates", 3e10f, std::numeric_limits<int32_t>::max()},
       {"too small saturates", -3e10f, std::numeric_limits<int32_t>::min()},
-      {"NaN reads zero", std::numeric_limits<float>::quiet_NaN(), 0},
   };
   for (const auto& c : cases) {
     PrefStore s;

@@ -47,6 +47,11 @@ TEST_F(StartupChain, CountsStartsAndClearsThePopupFlags) {
   }
   EXPECT_EQ(prefs.get_int(progress::RatePopup), 0);
   EXPECT_TRUE(prefs.has_key(progress::SharkLevelPopup));
+  // A count at the 32-bit maximum stays there instead of wrapping negative.
+  prefs.set_int(progress::SceneLoadCount, INT32_MAX);
+  engine.load_scene_now("First Scene");
+  engine.tick(kFrame);
+  EXPECT_EQ(prefs.get_int(progress::SceneLoadCount), INT32_MAX);
 }
 
 TEST_F(StartupChain, LogoSceneAlsoLeadsToTheMenu) {

@@ -209,4 +209,34 @@ TEST(ProgressStart, StoredIndicesOutsideTheListAreClampedAndLoggedOnce) {
   EXPECT_EQ(progress::read_index(s, "Car1wheelStored", 0), 0);
 }
 
+TEST(ProgressCounters, AdditionsSaturateAtTheEndsOfTheRange) {
+  const struct {
+    int32_t start;
+    int64_t add;
+    int32_t want;
+  } cases[] = {
+      {0, 500, 500},
+      {INT32_MAX - 100, 500, INT32_MAX},
+      {INT32_MAX, 1, INT32_MAX},
+      {INT32_MIN, -1, INT32_MIN},
+      {INT32_MIN + 5, -10, INT32_MIN},
+      {-5, 10, 5},
+      {0, INT64_MAX, INT32_MAX},
+      {0, INT64_MIN, INT32_MIN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " + " + std::to_string(c.add));
+    EXPECT_EQ(progress::saturating_add(c.start, c.add), c.want);
+    PrefStore s;
+    s.set_int(progress::TCoins, c.start);
+    EXPECT_EQ(progress::add_to(s, progress::TCoins, c.add), c.want);
+    EXPECT_EQ(s.get_int(progress::TCoins), c.want);
+  }
+  // Car unlock videos on a hand-edited counter at the maximum: no wrap, no unlock.
+  PrefStore s;
+  s.set_int(progress::car_lock(2), INT32_MAX);
+  EXPECT_FALSE(progress::add_car_video(s, 2));
+  EXPECT_EQ(s.get_int(progress::car_lock(2)), INT32_MAX);
+}
+
 }  // namespace

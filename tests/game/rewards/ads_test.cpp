@@ -181,26 +181,94 @@ TEST_F(PlacementTest, WithNothingLoadedTheFallbackVideoPaysOnceAndASkippedOneLea
   EXPECT_EQ(key(k::TCoins), 500);
 }
 
-TEST_F(PlacementTest, TwoPressesWithNothingReadyStartTwoWaitsAndAFallbackInterstitialPaysNothing) {
+TEST_F(PlacementTest, TapsWhileAVideoIsOnItsWayQueueNoMoreAndAFallbackInterstitialPaysNothing) {
   settings.local.fill_rate = 0;
   settings.local.fallback_ready_latency = 0.5f;
   open_menu();
-  cm().GiftCoins_Add();
-  cm().GiftCoins_Add();
+  for (int i = 0; i < 30; ++i) cm().GiftCoins_Add();
+  cm().Watch_A_video_tounlock();  // refused too: the gift video keeps its own reward
+  EXPECT_EQ(cm().Where_, "Gift");
   ASSERT_TRUE(wait_for_ad());
   watch_ad_to_the_end();
-  ASSERT_TRUE(wait_for_ad()) << "the second wait shows its own video";
+  EXPECT_EQ(key(k::TCoins), 500);
+  EXPECT_FALSE(wait_for_ad(120)) << "thirty taps, one video";
+  EXPECT_EQ(key(k::TCoins), 500);
+
+  cm().GiftCoins_Add();  // the last one was paid: a new request goes through
+  ASSERT_TRUE(wait_for_ad());
   watch_ad_to_the_end();
-  EXPECT_EQ(key(k::TCoins), 500) << "armed once, paid once";
+  EXPECT_EQ(key(k::TCoins), 1000);
 
   rewards::show_interstitial(e);
   EXPECT_TRUE(plat::Log::get().contains("Interstitial is not ready yet"));
   ASSERT_TRUE(wait_for_ad());
   EXPECT_EQ(ads()->showing()->placement, "video");
   watch_ad_to_the_end();
-  EXPECT_EQ(key(k::TCoins), 500);
+  EXPECT_EQ(key(k::TCoins), 1000);
 }
 
+TEST_F(PlacementTest, AVideoAskedForInTheMenuIsDroppedWhenTheSceneIsLeft) {
+  settings.local.fill_rate = 0;  // it waits for the fallback network...
+  settings.local.fallback_ready_latency = 2.0f;
+  open_menu();
+  cm().GiftCoins_Add();
+  auto* spot = e.find_path("spotads")->get<spotadsdisplay1>();
+  EXPECT_TRUE(spot->addisp);
+  open_menu();  // ...and the scene changes before it is ready
+  EXPECT_FALSE(spot->addisp);
+  EXPECT_FALSE(e.find_path("ads")->get<PrimaryAdsDemoScript>()->video_request().has_value());
+  EXPECT_FALSE(wait_for_ad(240)) << "the video of the scene that was left never plays";
+  EXPECT_EQ(key(k::TCoins), 0);
+  // A reward that still arrives (a network delivering late) pays nothing either.
+  e.find_path("ads")->get<PrimaryAdsDemoScript>()->HandleRewardBasedVideoRewarded(1, "coins");
+  EXPECT_EQ(key(k::TCoins), 0);
+}
+
+// Ad events in every order a network might deliver them: each request pays at most once, and
+// only in the scene that asked.
+TEST_F(PlacementTest, AnAdEventStormPaysEachRequestOnceAndOnlyWhereItWasAsked) {
+  settings.local.fill_rate = 0;
+  settings.local.fallback_ready_latency = 100;  // the real fallback never shows: events come by hand
+  enum Ev { reward, close, fallback_finished, fallback_skipped, leave_scene, ask_again };
+  const struct {
+    const char* name;
+    std::vector<Ev> events;
+    int paid;  // gift payouts of 500
+  } cases[] = {
+      {"rewarded", {reward}, 1},
+      {"rewarded twice", {reward, reward}, 1},
+      {"closed, then a late reward", {close, reward}, 1},
+      {"rewarded, closed, rewarded", {reward, close, reward}, 1},
+      {"both networks report it", {fallback_finished, reward}, 1},
+      {"fallback twice", {fallback_finished, fallback_finished}, 1},
+      {"skipped, then finished", {fallback_skipped, fallback_finished}, 1},
+      {"closed early, never rewarded", {close}, 0},
+      {"never finishing", {}, 0},
+      {"reward after the scene changed", {leave_scene, reward, fallback_finished}, 0},
+      {"paid, then asked again and paid", {reward, ask_again, close, reward, reward}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs.clear();
+    open_menu();
+    auto* script = e.find_path("ads")->get<PrimaryAdsDemoScript>();
+    auto* spot = e.find_path("spotads")->get<spotadsdisplay1>();
+    cm().GiftCoins_Add();
+    for (Ev ev : c.events) {
+      switch (ev) {
+        case reward: script->HandleRewardBasedVideoRewarded(1, "coins"); break;
+        case close: script->HandleRewardBasedVideoClosed(); break;
+        case fallback_finished: spot->HandleAdResult(plat::ShowResult::Finished); break;
+        case fallback_skipped: spot->HandleAdResult(plat::ShowResult::Skipped); break;
+        case leave_scene: open_menu(); break;
+        case ask_again: cm().GiftCoins_Add(); break;
+      }
+      frame();
+    }
+    EXPECT_EQ(key(k::TCoins), 500 * c.paid);
+    script->drop_video_request("next case");
+  }
+}
 // Records a payout on the car in play.
 class FakeResults : public plat::Component {
  public:

@@ -166,4 +166,26 @@ TEST_F(DailyTest, AStoredStepOutsideTheCalendarOffersNothingAndOnlyTheDateMoves)
   EXPECT_EQ(prefs.get_int(k::Claim_Day1), 1);
 }
 
+TEST_F(DailyTest, StoredExtremesNeitherWrapTheDayNorTheBalances) {
+  // A day far below any real one counts as long ago, not as "not yet" through a wrap.
+  prefs.set_int(k::Time, 1);
+  prefs.set_int(k::Month, 3);
+  prefs.set_int(k::Day, INT32_MIN);
+  prefs.set_int(k::Claim_Day1, 2);
+  EXPECT_EQ(visit({3, 5}), 2);
+  EXPECT_EQ(prefs.get_int(k::Day), 5);
+  // A claim on a balance at the maximum keeps it there.
+  for (const bool silver : {true, false}) {
+    prefs.set_int(k::TCoins, INT32_MAX - 10);
+    prefs.set_int(k::TotalGold, INT32_MAX);
+    auto& take = e.create("Take").add<Reward_take>();
+    take.Silver_Reward = silver;
+    take.silvercoins = 500;
+    take.GoldCoins = 5;
+    take.Collect_Reward();
+    EXPECT_EQ(prefs.get_int(k::TCoins), silver ? INT32_MAX : INT32_MAX - 10);
+    EXPECT_EQ(prefs.get_int(k::TotalGold), INT32_MAX);
+  }
+}
+
 }  // namespace

@@ -263,6 +263,29 @@ void OpenAlBackend::set_master_volume(float v) {
   check("setting the master volume");
 }
 
+void OpenAlBackend::set_paused(bool paused) {
+  if (paused) {
+    auto hold = [&](unsigned src) {
+      ALint state = AL_STOPPED;
+      alGetSourcei(src, AL_SOURCE_STATE, &state);
+      if (state != AL_PLAYING) return;
+      alSourcePause(src);
+      paused_.push_back(src);
+    };
+    for (const auto& [id, sb] : voices_) hold(sb.first);
+    for (const OneShot& o : one_shots_) hold(o.source);
+  } else {
+    // A source stopped or reused while held is no longer paused and stays as it is.
+    for (unsigned src : paused_) {
+      ALint state = AL_STOPPED;
+      alGetSourcei(src, AL_SOURCE_STATE, &state);
+      if (state == AL_PAUSED) alSourcePlay(src);
+    }
+    paused_.clear();
+  }
+  check(paused ? "pausing the sound" : "resuming the sound");
+}
+
 void OpenAlBackend::set_listener(const Vec3& position, const Quat& rotation) {
   ALfloat pos[3];
   to_al(position, pos);

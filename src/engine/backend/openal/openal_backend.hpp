@@ -42,6 +42,7 @@ class OpenAlBackend : public AudioBackend {
   void one_shot(const VoiceParams& p) override;
   void set_master_volume(float v) override;
   void set_listener(const Vec3& position, const Quat& rotation) override;
+  void set_paused(bool paused) override;
 
   // The device's name, as OpenAL reports it.
   const std::string& device_name() const { return device_name_; }
@@ -78,6 +79,7 @@ class OpenAlBackend : public AudioBackend {
   std::deque<OneShot> one_shots_;                            // oldest first
   std::map<const AudioClip*, BufferEntry> buffers_;
   std::vector<unsigned> retired_;  // buffers of gone or changed clips, deleted once unused
+  std::vector<unsigned> paused_;    // sources held by set_paused(true), resumed by (false)
   bool reported_full_ = false;
   bool reported_error_ = false;
   uint64_t calls_ = 0;

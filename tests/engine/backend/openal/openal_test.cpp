@@ -112,6 +112,27 @@ TEST(OpenAlPlayback, OneShotsPlayOutAndGiveTheirSourceBack) {
   EXPECT_EQ(left_playing, 0);
 }
 
+TEST(OpenAlPlayback, APausedGameIsSilentAndGoesOnWhereItStopped) {
+  auto clip = tone(300, 1.0f);
+  int state = 0;  // 0 playing, 1 paused, 2 resumed
+  // Generous windows: a busy machine may run the device's mixer late.
+  auto take = WaveDevice::record(
+      1.2f, [&](plat::OpenAlBackend& b) { b.start(3, flat(clip)); },
+      [&](plat::OpenAlBackend& b, float t) {
+        if (state == 0 && t > 0.25f) {
+          b.set_paused(true);  // suspended, as under an ad
+          state = 1;
+        } else if (state == 1 && t > 0.6f) {
+          b.set_paused(false);
+          state = 2;
+        }
+      });
+  SKIP_WITHOUT_WAVE_DEVICE(take);
+  EXPECT_GT(audio_test::rms(audio_test::slice(*take, 0.06f, 0.16f)), 0.05f);
+  EXPECT_LT(audio_test::rms(audio_test::slice(*take, 0.36f, 0.48f)), 0.005f) << "silent while paused";
+  EXPECT_GT(audio_test::rms(audio_test::slice(*take, 0.75f, 0.85f)), 0.05f) << "sounding again after";
+}
+
 TEST(OpenAlPlayback, ManyOneShotsShareTheSourcePool) {
   auto clip = tone(500, 0.5f);
   auto silent = plat::AudioClip::named("stand-in", 0.5f);  // no samples: nothing to play
