@@ -30,6 +30,25 @@ function reply(res, status, text) {
   res.end(text + '\n');
 }
 
+// The encodings a client takes, best first, from its Accept-Encoding header ("br;q=0" refuses).
+export function acceptedEncodings(header) {
+  const taken = new Map();
+  for (const part of String(header || '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    if (!name) continue;
+    let q = 1;
+    for (const p of params) {
+      const m = /^\s*q=([0-9.]+)\s*$/.exec(p);
+      if (m) q = Number(m[1]);
+    }
+    taken.set(name, q);
+  }
+  const q = (name) => (taken.has(name) ? taken.get(name) : taken.has('*') ? taken.get('*') : 0);
+  return ['br', 'gzip'].filter((e) => q(e) > 0).sort((a, b) => q(b) - q(a));
+}
+
+const SUFFIX = { br: '.br', gzip: '.gz' };
+
 // Resolves a request path to a file inside root (already a real path), or null.
 async function resolveFile(root, urlPath) {
   let decoded;
@@ -57,6 +76,19 @@ async function resolveFile(root, urlPath) {
   }
 }
 
+// A file next to one already resolved (its compressed copy), under the same rules.
+async function resolveSibling(root, file) {
+  try {
+    const stat = await fs.stat(file);
+    if (!stat.isFile()) return null;
+    const real = await fs.realpath(file);
+    if (!real.startsWith(root + path.sep)) return null;
+    return { file: real, size: stat.size };
+  } catch {
+    return null;
+  }
+}
+
 // Starts serving folder on host:port (port 0 picks a free one). Resolves to the http.Server.
 export async function serveFolder(folder, { host = '127.0.0.1', port = 0, quiet = true } = {}) {
   const root = await fs.realpath(folder);
@@ -73,9 +105,23 @@ export async function serveFolder(folder, { host = '127.0.0.1', port = 0, quiet 
       reply(res, 404, 'Not found');
       return;
     }
+    // A precompressed copy beside the file (the web build writes .br and .gz) goes out as it
+    // is when the client takes that encoding; it must be a regular file inside the folder too.
+    let body = found;
+    let encoding = null;
+    for (const e of acceptedEncodings(req.headers['accept-encoding'])) {
+      const packed = await resolveSibling(root, found.file + SUFFIX[e]);
+      if (packed) {
+        body = packed;
+        encoding = e;
+        break;
+      }
+    }
     res.writeHead(200, {
       'Content-Type': TYPES[path.extname(found.file).toLowerCase()] || 'application/octet-stream',
-      'Content-Length': found.size,
+      'Content-Length': body.size,
+      ...(encoding ? { 'Content-Encoding': encoding } : {}),
+      Vary: 'Accept-Encoding',
       // A rebuilt game must reach the phone on the next reload.
       'Cache-Control': 'no-cache',
       'X-Content-Type-Options': 'nosniff',
@@ -84,7 +130,7 @@ export async function serveFolder(folder, { host = '127.0.0.1', port = 0, quiet 
       res.end();
       return;
     }
-    createReadStream(found.file).on('error', () => res.destroy()).pipe(res);
+    createReadStream(body.file).on('error', () => res.destroy()).pipe(res);
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
