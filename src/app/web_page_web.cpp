@@ -88,6 +88,7 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
     read: function(p) { return JSON.parse(Module.ccall('slipangle_test_read', 'string', ['string'], [String(p)])); },
     transform: function(p) { return JSON.parse(Module.ccall('slipangle_test_transform', 'string', ['string'], [String(p)])); },
     frames: function() { return Module.slipangleFrames || 0; },
+    frameMs: function() { return Module.slipangleFrameMs || 0; },
     hidden: function() { return !!Module.slipanglePageHidden; },
     storeSyncs: function() { return Module.slipangleStoreSyncs || 0; },
     // The state of each Web Audio context the game plays through ("running", "suspended").
