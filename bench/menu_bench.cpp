@@ -10,7 +10,7 @@
 #include "game/menu/controller_menu.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/rewards/daily_reward.hpp"
 

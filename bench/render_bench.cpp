@@ -14,8 +14,8 @@
 #include "content/art/location_model.hpp"
 #include "engine/render/particles.hpp"
 #include "engine/render/renderers.hpp"
-#include "engine/render/screen.hpp"
-#include "engine/render/ui_draw.hpp"
+#include "engine/core/screen.hpp"
+#include "engine/ui/ui_draw.hpp"
 #include "engine/ui/ui.hpp"
 #include "render_bench_scene.hpp"
 

@@ -13,7 +13,7 @@
 #include "content/art/location_model.hpp"
 #include "engine/render/particles.hpp"
 #include "engine/render/renderers.hpp"
-#include "engine/render/ui_draw.hpp"
+#include "engine/ui/ui_draw.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace plat {

@@ -55,7 +55,7 @@ foreach(pair "DejaVuSans.ttf;slipangle_font_regular" "DejaVuSans-Bold.ttf;slipan
     COMMENT "Embedding ${ttf}" VERBATIM)
   list(APPEND _font_sources ${_font_out}/${symbol}.cpp)
 endforeach()
-target_sources(slipangle_engine PRIVATE ${_font_sources})
+target_sources(slipangle_render PRIVATE ${_font_sources})
 # The glyph baker is hot, pure arithmetic: optimised even in debug builds, so a test or a debug
 # run does not wait most of a second for its text.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/engine/render/font.cpp PROPERTIES COMPILE_OPTIONS "-O2")
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/engine/render/font.cpp TARGET_DIRECTORY slipangle_render PROPERTIES COMPILE_OPTIONS "-O2")

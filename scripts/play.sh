@@ -30,7 +30,4 @@ if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
   exec "$game" "$@"
 fi
 echo "play.sh: no display found; the driving bot plays career level 1 in India, headless"
-demo_store=$(mktemp -t slipangle-demo-XXXXXX.json)
-trap 'rm -f "$demo_store" "$demo_store".*' EXIT
-"$game" --headless --bot --prefs "$demo_store" --scene India --set DriftCheck=1 --set SelLevel=0 \
-  --seconds 80 --dump-prefs "$@"
+exec bash scripts/demo.sh "$game" "$@"

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "content/art/sound_set.hpp"
+#include "content/data/game_data.hpp"
 #include "content/scenes/desktop_controls.hpp"
 #include "content/scenes/scenes.hpp"
 #include "game/rewards/ads.hpp"
@@ -14,7 +16,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/ui/open_address.hpp"
 #include "engine/ui/ui.hpp"
 
@@ -52,6 +54,8 @@ int App::start() {
     commands = std::move(parsed.commands);
   }
 
+  // The game's sounds as recipes: each is made the first time something plays or asks for it.
+  content::synth::provide_sound_set();
   engine_ = std::make_unique<Engine>();
   physics_ = std::make_unique<PhysicsWorld>(engine_.get());
   input_ = std::make_unique<Input>();
@@ -67,6 +71,15 @@ int App::start() {
   else opener_ = std::make_unique<SystemAddressOpener>();
   engine_->provide<AddressOpener>(opener_.get());
   engine_->time().fixed_delta_time = static_cast<float>(1.0 / options_.fixed_step_hz);
+
+  // Every content table is read and checked before the first scene: a bad one stops the start
+  // with the message that names where it is wrong.
+  data_ = std::make_unique<content::GameData>();
+  if (std::string error; !content::load_game_data(*data_, error)) {
+    print_error(error);
+    return 2;
+  }
+  engine_->provide<content::GameData>(data_.get());
 
   content::register_all_scenes(*engine_);
   const std::string first = options_.scene.empty() ? std::string(content::kFirstScene) : options_.scene;
@@ -141,6 +154,7 @@ int app_main(int argc, char** argv) {
     return 0;
   }
   Log::get().set_echo(true);
+  Log::get().set_echo_level(opts.log_level);
   // Without a display the game runs headless; a windowed backend takes over when one exists.
   if (!opts.headless && !window_available()) opts.headless = true;
   if (!opts.headless) return run_windowed(opts);

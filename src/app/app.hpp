@@ -13,6 +13,10 @@
 #include "app/script.hpp"
 #include "engine/core/core.hpp"
 
+namespace content {
+struct GameData;
+}
+
 namespace plat {
 
 class PrefStore;
@@ -45,6 +49,7 @@ class App {
  private:
   AppOptions options_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<content::GameData> data_;
   std::unique_ptr<PrefStore> prefs_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<Screen> screen_;

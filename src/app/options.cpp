@@ -46,6 +46,7 @@ std::string usage_text() {
          "  --dump-prefs          print every key as one JSON object on exit\n"
          "  --fixed-step HZ       physics steps per second (default 60)\n"
          "  --screenshot FILE     write a PNG of the last frame (with --frames)\n"
+         "  --log-level LEVEL     print log lines from LEVEL up: debug, info, warning (default), error\n"
          "  --help                this text\n"
          "  --version             the version\n";
 }
@@ -109,6 +110,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
       o.screenshot_path = v;
+    } else if (a == "--log-level") {
+      if (!value(v) || !parse_log_level(v, o.log_level)) return fail("--log-level needs debug, info, warning or error");
     } else if (a == "--fixed-step") {
       double d;
       if (!value(v) || !parse_double(v, d) || d < 1 || d > 1000) return fail("--fixed-step needs a rate in Hz (1..1000)");

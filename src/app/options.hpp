@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/log.hpp"
+
 namespace plat {
 
 struct PrefAssignment {
@@ -27,7 +29,8 @@ struct AppOptions {
   std::string script_path;
   std::string screenshot_path;         // PNG of the last frame (windowed builds)
   double fixed_step_hz = 60.0;
-  double frame_hz = 60.0;              // headless frame rate (fixed frame time)
+  double frame_hz = 60.0;
+  LogLevel log_level = LogLevel::warning;  // least level printed; every line is logged anyway              // headless frame rate (fixed frame time)
 };
 
 struct ParseResult {

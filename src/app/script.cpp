@@ -1,5 +1,7 @@
 #include "app/script.hpp"
 
+#include "engine/data/table.hpp"
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -135,11 +137,10 @@ ScriptParse parse_script(const std::string& text) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const auto first = line.find_first_not_of(" \t");
     if (first == std::string::npos) continue;  // blank lines are allowed
-    json j;
-    try {
-      j = json::parse(line);
-    } catch (const json::parse_error& e) {
-      out.error = "line " + std::to_string(number) + ": not valid JSON";
+    // Parsed without exceptions: the browser build cannot catch them.
+    const json j = json::parse(line, nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded()) {
+      out.error = "line " + std::to_string(number) + ": not valid JSON (" + data::json_syntax_error(line) + ")";
       out.commands.clear();
       return out;
     }

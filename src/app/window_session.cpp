@@ -4,17 +4,18 @@
 #include <cstdlib>
 
 #include "app/app.hpp"
+#include "content/art/sound_set.hpp"
+#include "content/scenes/display_settings.hpp"
 #include "engine/backend/glfw/loop.hpp"
 #include "engine/backend/glfw/window.hpp"
 #if defined(SLIPANGLE_HAS_OPENAL)
 #include "engine/backend/openal/openal_backend.hpp"
 #endif
-#include "engine/audio/synth.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/backend/gl/gl_renderer.hpp"
-#include "engine/render/screen.hpp"
-#include "engine/render/ui_draw.hpp"
+#include "engine/core/screen.hpp"
+#include "engine/ui/ui_draw.hpp"
 #include "engine/render/ui_paint.hpp"
 #include "engine/ui/ui.hpp"
 
@@ -41,7 +42,7 @@ std::unique_ptr<WindowSession> WindowSession::create(const AppOptions& options, 
 #if defined(SLIPANGLE_HAS_OPENAL)
   s->audio_ = std::make_shared<OpenAlAudio>();
 #endif
-  synth::register_clips();
+  content::synth::register_clips();
   s->app_ = std::make_unique<App>(options);
   code = s->app_->start();
   if (code != 0) return nullptr;
@@ -121,7 +122,7 @@ void WindowSession::feed_gamepad() {
 
 bool WindowSession::frame(float real_dt) {
   if (finished_) return false;
-  window_->set_resolution_scale(resolution_scale_from(app_->prefs().get_float(kResolutionScaleKey)));
+  window_->set_resolution_scale(content::resolution_scale_from(app_->prefs().get_float(content::kResolutionScaleKey)));
   window_->poll_events();
   if (window_->should_close()) return false;
   feed_events();

@@ -41,7 +41,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void slipangle_store_ready() {
   web::recover_store(store);
   int code = 0;
   g_session = WindowSession::create(g_options, code);
-  if (!g_session) return;
+  if (!g_session) {
+    // The reason is already on the error stream (a bad content table names its file, entry and
+    // field): the page shows it at once instead of waiting for frames that will never come.
+    EM_ASM({
+      if (Module.slipangleStartFailed) Module.slipangleStartFailed();
+    });
+    return;
+  }
   // Every save goes on to IndexedDB; the browser may close the tab at any moment after it.
   web::attach_page(g_session->app(), store);
   run_main_loop([](float dt) {

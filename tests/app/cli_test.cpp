@@ -60,6 +60,7 @@ TEST_F(Cli, RefusesBadInputWithExitCodeTwoAndWritesNothing) {
       "--script " + bad_script,
       "--set TCoins=lots",
       "--seconds",
+      "--log-level loud",
   };
   for (const auto& c : cases) {
     const Result r = run("--headless --prefs " + prefs() + " --set TCoins=5 " + c);
@@ -103,6 +104,56 @@ TEST_F(Cli, ScriptFailureAtRunTimeNamesTheLine) {
   const std::string s = script("{\"wait_frames\": 2}\n{\"tap\": \"Canvas/Nowhere\"}\n");
   const Result r = run("--headless --prefs " + prefs() + " --scene MainMenu --script " + s);
   EXPECT_EQ(r.code, 1);
+}
+
+// A copy of the shipped tables with one record spoiled: the game must refuse to start on it, say
+// where it is wrong, and leave the store alone.
+TEST_F(Cli, ABadContentTableStopsTheStartWithExitTwoAndNamesWhereItIsWrong) {
+  const fs::path data = dir / "data";
+  fs::copy(SLIPANGLE_SOURCE_DIR "/data", data, fs::copy_options::recursive);
+  std::string text;
+  {
+    std::ifstream in(data / "missions.json");
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string field = "\"timersec\": 0";
+  const auto at = text.find(field, text.find("\"records\""));
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, field.size(), "\"timersec\": 75");
+  std::ofstream(data / "missions.json") << text;
+
+  const std::string cmd = "SLIPANGLE_DATA=" + data.string() + " " + SLIPANGLE_BINARY + " --headless --frames 5 --prefs " +
+                          prefs() + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  std::array<char, 4096> buf{};
+  while (std::fgets(buf.data(), buf.size(), p)) out += buf.data();
+  const int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+  EXPECT_NE(out.find("missions.json: record 0, field \"timersec\""), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(prefs()));
+}
+
+// The terminal shows warnings and errors; the rest of the log is there for whoever asks.
+TEST_F(Cli, OnlyWarningsAndErrorsArePrintedUnlessALowerLevelIsAsked) {
+  auto stderr_of = [&](const std::string& extra) {
+    fs::remove(prefs());
+    const std::string cmd = std::string(SLIPANGLE_BINARY) + " --headless --scene India --bot --seconds 2 --prefs " +
+                            prefs() + " " + extra + " 2>&1 >/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (p && std::fgets(buf.data(), buf.size(), p)) out += buf.data();
+    if (p) pclose(p);
+    return out;
+  };
+  const std::string quiet = stderr_of("");
+  EXPECT_EQ(quiet.find("driving bot: at the wheel"), std::string::npos) << quiet;
+  const std::string chatty = stderr_of("--log-level info");
+  EXPECT_NE(chatty.find("driving bot: at the wheel"), std::string::npos) << chatty;
+  EXPECT_EQ(stderr_of("--log-level error").find("warning:"), std::string::npos);
 }
 
 TEST_F(Cli, HelpAndVersion) {

@@ -10,7 +10,7 @@
 #include "engine/backend/glfw/window.hpp"
 #include "engine/core/core.hpp"
 #include "engine/backend/gl/gl_renderer.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 
 namespace plat::gltest {
 

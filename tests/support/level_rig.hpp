@@ -87,7 +87,7 @@ struct LevelRig {
   }
 
   // Holds the controls as a player's thumbs would, with the ramped values already at `steer` and
-  // `pedal` (the worked examples start at full lock).
+  // `pedal` (the scoring tests start at full lock).
   void hold(float steer, float pedal) {
     ms->AccelRat = steer;
     ms->SteerRat = pedal;

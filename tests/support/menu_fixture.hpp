@@ -16,7 +16,7 @@
 #include "engine/core/core.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/ui/automation.hpp"
 #include "engine/ui/open_address.hpp"
 #include "engine/ui/ui.hpp"
@@ -40,7 +40,7 @@ class MenuTest : public ::testing::Test {
 
   void SetUp() override {
     plat::Log::get().clear();
-    scoped_sound = std::make_unique<plat::ScopedAudioBackend>(&sound);
+    scoped_sound = std::make_unique<plat::ScopedAudioBackend>(e, &sound);
     e.set_input(&in);
     e.provide<plat::Input>(&in);
     e.provide<plat::Screen>(&screen);

@@ -10,7 +10,7 @@
 
 #include "engine/core/core.hpp"
 #include "engine/input/input.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace uitest {

@@ -2,8 +2,8 @@
 // head-light colours, option prices, wheel options, the driver outfit, the daily reward tiles,
 // the career map pages and the quick-play location strip.
 //
-// A malformed table is refused as a whole with a message naming the file, the entry and the field;
-// the menu then builds from nothing rather than from half a table.
+// A malformed table is refused as a whole with a message naming the file, the entry and the field,
+// and the game does not start (content/data/game_data.hpp).
 #pragma once
 
 #include <string>
@@ -64,8 +64,5 @@ struct GarageData {
 };
 
 bool parse_garage_data(std::string_view json_text, std::string_view file, GarageData& out, std::string& error);
-
-// data/garage.json, read once; empty when it could not be read or parsed (the reason is logged).
-const GarageData& garage_data();
 
 }  // namespace content

@@ -1,48 +1,14 @@
 #include "content/data/track.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
-#include "engine/core/log.hpp"
-#include "engine/core/paths.hpp"
+#include "engine/data/table.hpp"
 
 namespace content {
 
 namespace {
-
-using Json = nlohmann::json;
-
-struct Bad {
-  std::string message;
-};
-
-[[noreturn]] void fail(std::string_view file, const std::string& entry, std::string_view field, std::string_view what) {
-  throw Bad{std::string(file) + ": " + entry + (field.empty() ? "" : ", field \"" + std::string(field) + "\"") + ": " +
-            std::string(what)};
-}
-
-float number(const Json& j, const char* key, float fallback, float lo, float hi, std::string_view file,
-             const std::string& entry) {
-  auto it = j.find(key);
-  if (it == j.end()) return fallback;
-  if (!it->is_number()) fail(file, entry, key, "expected a number");
-  const double v = it->get<double>();
-  if (!(v >= lo && v <= hi)) fail(file, entry, key, "out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
-  return static_cast<float>(v);
-}
-
-plat::Color colour(const Json& j, const char* key, plat::Color fallback, std::string_view file) {
-  auto it = j.find(key);
-  if (it == j.end()) return fallback;
-  if (!it->is_string()) fail(file, "look", key, "expected a colour \"#RRGGBB\"");
-  const std::string s = it->get<std::string>();
-  if (s.size() != 7 || s[0] != '#' || !std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-    fail(file, "look", key, "expected a colour \"#RRGGBB\"");
-  return plat::Color::hex(static_cast<uint32_t>(std::stoul(s.substr(1), nullptr, 16)));
-}
 
 plat::Vec2 catmull(const plat::Vec2& p0, const plat::Vec2& p1, const plat::Vec2& p2, const plat::Vec2& p3, float t) {
   const float t2 = t * t, t3 = t2 * t;
@@ -52,96 +18,73 @@ plat::Vec2 catmull(const plat::Vec2& p0, const plat::Vec2& p1, const plat::Vec2&
   return {c(p0.x, p1.x, p2.x, p3.x), c(p0.y, p1.y, p2.y, p3.y)};
 }
 
+plat::Color look_colour(const plat::data::Node& look, const char* key, plat::Color fallback) {
+  const plat::data::Node v = look[key];
+  return v.present() ? v.colour(fallback) : fallback;
+}
+
 }  // namespace
 
 bool parse_track(std::string_view text, std::string_view file, TrackDef& out, std::string& error) {
+  plat::data::Table table{std::string(file)};
   TrackDef t;
-  try {
-    Json j;
-    try {
-      j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-      fail(file, "the file", "", std::string("not valid JSON (") + e.what() + ")");
-    }
-    if (!j.is_object()) fail(file, "the file", "", "expected an object");
-    auto sc = j.find("scene");
-    if (sc == j.end() || !sc->is_string()) fail(file, "the file", "scene", "expected the scene name");
-    t.scene = sc->get<std::string>();
-    t.width = number(j, "width", t.width, 8, 40, file, "the file");
-    t.kerb_curvature = number(j, "kerb_curvature", t.kerb_curvature, 0.001f, 1, file, "the file");
-    t.checkpoints = static_cast<int>(number(j, "checkpoints", 8, 3, 40, file, "the file"));
-    auto pts = j.find("points");
-    if (pts == j.end() || !pts->is_array() || pts->size() < 4) fail(file, "the file", "points", "expected at least 4 points");
-    int i = 0;
-    for (const Json& p : *pts) {
-      if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
-        fail(file, "point " + std::to_string(i), "", "expected [x, z]");
-      const float x = p[0].get<float>(), z = p[1].get<float>();
-      if (!(std::fabs(x) < 5000 && std::fabs(z) < 5000)) fail(file, "point " + std::to_string(i), "", "farther than 5 km");
+  if (table.parse(text)) {
+    const plat::data::Node j = table.root();
+    if (!j.is_object()) j.fail("expected an object");
+    t.scene = j.required_text("scene");
+    t.width = j.real("width", 8, 40, t.width);
+    t.kerb_curvature = j.real("kerb_curvature", 0.001f, 1, t.kerb_curvature);
+    t.checkpoints = static_cast<int>(j.number("checkpoints", 3, 40, 8));
+    const auto points = j.list("points", 4);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const plat::data::Node p = points[i].as_entry("point " + std::to_string(i));
+      const auto xz = p.items(2, 2);
+      if (xz.size() != 2) break;
+      const float x = static_cast<float>(xz[0].number(-5000, 5000));
+      const float z = static_cast<float>(xz[1].number(-5000, 5000));
       t.points.push_back({x, z});
-      ++i;
     }
-    if (auto w = j.find("walls"); w != j.end()) {
-      if (!w->is_array()) fail(file, "the file", "walls", "expected a list");
-      i = 0;
-      for (const Json& r : *w) {
-        const std::string entry = "wall " + std::to_string(i++);
-        if (!r.is_object()) fail(file, entry, "", "expected an object");
-        WallRun run;
-        const float last = static_cast<float>(t.points.size() - 1);
-        run.from = number(r, "from", 0, 0, last, file, entry);
-        run.to = number(r, "to", 0, 0, last, file, entry);
-        auto side = r.find("side");
-        if (side == r.end() || !side->is_string() || (*side != "left" && *side != "right"))
-          fail(file, entry, "side", "expected \"left\" or \"right\"");
-        run.left = *side == "left";
-        t.walls.push_back(run);
-      }
+    const float last = static_cast<float>(t.points.empty() ? 0 : t.points.size() - 1);
+    const auto walls = j.has("walls") ? j.list("walls") : std::vector<plat::data::Node>{};
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+      const plat::data::Node r = walls[i].as_entry("wall " + std::to_string(i));
+      if (!r.is_object()) r.fail("expected an object");
+      WallRun run;
+      run.from = r.real("from", 0, last, 0);
+      run.to = r.real("to", 0, last, 0);
+      run.left = r["side"].choice({"left", "right"}) == 0;
+      t.walls.push_back(run);
     }
-    if (auto l = j.find("landmarks"); l != j.end()) {
-      if (!l->is_array()) fail(file, "the file", "landmarks", "expected a list");
-      i = 0;
-      for (const Json& r : *l) {
-        const std::string entry = "landmark " + std::to_string(i++);
-        if (!r.is_object() || !r.contains("kind") || !r["kind"].is_string()) fail(file, entry, "kind", "expected a kind");
-        Landmark m;
-        m.kind = r["kind"].get<std::string>();
-        m.x = number(r, "x", 0, -5000, 5000, file, entry);
-        m.z = number(r, "z", 0, -5000, 5000, file, entry);
-        m.size = number(r, "size", 10, 0.5f, 500, file, entry);
-        m.yaw = number(r, "yaw", 0, -360, 360, file, entry);
-        t.landmarks.push_back(m);
-      }
+    const auto landmarks = j.has("landmarks") ? j.list("landmarks") : std::vector<plat::data::Node>{};
+    for (std::size_t i = 0; i < landmarks.size(); ++i) {
+      const plat::data::Node r = landmarks[i].as_entry("landmark " + std::to_string(i));
+      if (!r.is_object()) r.fail("expected an object");
+      Landmark m;
+      m.kind = r.required_text("kind");
+      m.x = r.real("x", -5000, 5000, 0);
+      m.z = r.real("z", -5000, 5000, 0);
+      m.size = r.real("size", 0.5f, 500, 10);
+      m.yaw = r.real("yaw", -360, 360, 0);
+      t.landmarks.push_back(m);
     }
-    if (auto lk = j.find("look"); lk != j.end()) {
-      if (!lk->is_object()) fail(file, "the file", "look", "expected an object");
-      t.look.ground = colour(*lk, "ground", t.look.ground, file);
-      t.look.road = colour(*lk, "road", t.look.road, file);
-      t.look.kerb_a = colour(*lk, "kerb_a", t.look.kerb_a, file);
-      t.look.kerb_b = colour(*lk, "kerb_b", t.look.kerb_b, file);
-      t.look.wall = colour(*lk, "wall", t.look.wall, file);
-      t.look.building = colour(*lk, "building", t.look.building, file);
-      t.look.accent = colour(*lk, "accent", t.look.accent, file);
-      if (auto sky = lk->find("sky"); sky != lk->end() && sky->is_string()) t.look.sky = sky->get<std::string>();
+    if (j.has("look")) {
+      const plat::data::Node lk = j["look"].as_entry("look");
+      if (!lk.is_object()) lk.fail("expected an object");
+      t.look.ground = look_colour(lk, "ground", t.look.ground);
+      t.look.road = look_colour(lk, "road", t.look.road);
+      t.look.kerb_a = look_colour(lk, "kerb_a", t.look.kerb_a);
+      t.look.kerb_b = look_colour(lk, "kerb_b", t.look.kerb_b);
+      t.look.wall = look_colour(lk, "wall", t.look.wall);
+      t.look.building = look_colour(lk, "building", t.look.building);
+      t.look.accent = look_colour(lk, "accent", t.look.accent);
+      t.look.sky = lk.text("sky", t.look.sky);
     }
-  } catch (const Bad& b) {
-    error = b.message;
+  }
+  if (!table.ok()) {
+    error = table.error();
     return false;
   }
   out = std::move(t);
-  return true;
-}
-
-bool load_track(std::string_view scene, TrackDef& out) {
-  std::string name(scene);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const std::string rel = "tracks/" + name + ".json";
-  std::string text, error;
-  if (!plat::read_data_file(rel, text)) return false;
-  if (!parse_track(text, rel, out, error)) {
-    plat::log_error(error);
-    return false;
-  }
   return true;
 }
 

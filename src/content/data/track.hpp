@@ -48,8 +48,6 @@ struct TrackDef {
 
 // Parses a track; false with a message naming the file, the entry and the field.
 bool parse_track(std::string_view json_text, std::string_view file, TrackDef& out, std::string& error);
-// data/tracks/<scene in lower case>.json; false (logged) when missing or malformed.
-bool load_track(std::string_view scene, TrackDef& out);
 
 inline constexpr float kSampleSpacing = 2.0f;  // m
 

@@ -5,7 +5,7 @@
 
 #include "content/scenes/menu_widgets.hpp"
 #include "engine/prefs/prefs.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 
 namespace content {
 
@@ -19,12 +19,12 @@ ResolutionSetting::ResolutionSetting() {
 void ResolutionSetting::choose(int index) {
   auto* prefs = engine().service<plat::PrefStore>();
   if (!prefs || index < 0 || index >= static_cast<int>(kChoices.size())) return;
-  prefs->set_float(plat::kResolutionScaleKey, kChoices[static_cast<std::size_t>(index)].scale);
+  prefs->set_float(kResolutionScaleKey, kChoices[static_cast<std::size_t>(index)].scale);
 }
 
 void ResolutionSetting::update() {
   auto* prefs = engine().service<plat::PrefStore>();
-  const float scale = plat::resolution_scale_from(prefs ? prefs->get_float(plat::kResolutionScaleKey) : 0.0f);
+  const float scale = resolution_scale_from(prefs ? prefs->get_float(kResolutionScaleKey) : 0.0f);
   // The nearest choice is lit, so a value from an older or hand-edited store still shows one.
   std::size_t lit = 0;
   for (std::size_t i = 1; i < kChoices.size(); ++i)

@@ -9,7 +9,7 @@
 #include "content/scenes/hud.hpp"
 #include "content/scenes/menu_scene.hpp"
 #include "content/art/models.hpp"
-#include "content/data/track.hpp"
+#include "content/data/game_data.hpp"
 #include "game/driving/edge.hpp"
 #include "game/driving/gauges.hpp"
 #include "game/driving/myscript.hpp"
@@ -22,6 +22,7 @@
 #include "game/missions/race.hpp"
 #include "game/missions/scene_setup.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/audio/clips.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/render/animator.hpp"
@@ -55,19 +56,10 @@ constexpr float kMarkerGap = 9.0f;    // road edge to the way markers, beyond th
 constexpr float kSegment = 6.0f;      // length of one kerb or wall piece
 constexpr float kMarkerSegment = 18.0f;  // length of one way marker (the world checks every static volume each step)
 
-const plat::CarCatalogue& cars() {
-  static const plat::CarCatalogue catalogue = [] {
-    auto r = plat::load_car_catalogue();
-    if (!r.ok()) plat::log_error(r.error);
-    return r.catalogue;
-  }();
-  return catalogue;
-}
-
 std::shared_ptr<plat::AudioClip> clip(const std::string& name, float length) {
-  auto& assets = plat::Assets::get();
-  if (auto c = assets.find_clip(name)) return c;
-  return assets.add(plat::AudioClip::named(name, length));
+  auto& clips = plat::Clips::get();
+  if (auto c = clips.find(name)) return c;
+  return clips.add(plat::AudioClip::named(name, length));
 }
 
 void renderer(Object& o, std::shared_ptr<plat::Mesh> mesh, std::vector<std::shared_ptr<plat::Material>> mats) {
@@ -448,8 +440,9 @@ void bind(Object* button, plat::Component& c, const char* op) {
 }  // namespace
 
 void build_gameplay_scene(plat::Engine& e, const char* scene) {
-  TrackDef def;
-  if (!load_track(scene, def)) {
+  const GameData& data = game_data(e);
+  const TrackDef* def = data.track(scene);
+  if (!def) {
     plat::log_error(std::string("gameplay scene ") + scene + ": no course, nothing to drive");
     return;
   }
@@ -461,7 +454,7 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
       world->set_layer_collision(kEdgeLayer, l, l == kCarEdgeLayer || l == 0);
     }
   }
-  Course course = build_course(e, def);
+  Course course = build_course(e, *def);
 
   // Camera: a follow rig with the camera on it.
   Object& cam = e.create("Main Camera");
@@ -520,7 +513,7 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
   stopwatch.Speed_ui = hud.speed;
 
   // Every car of the game.
-  const auto& catalogue = cars();
+  const auto& catalogue = data.cars;
   std::vector<CarParts> parts;
   for (std::size_t i = 0; i < catalogue.cars.size(); ++i) {
     parts.push_back(build_car(e, catalogue.cars[i], static_cast<int>(i), *course.path));
@@ -534,7 +527,7 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
 
   // The evaluator with its table and texts, the scene set-up and pause.
   Object& eval = e.create("Missions");
-  const missions::MissionTable& table = missions::mission_table();
+  const missions::MissionTable& table = data.missions;
   auto& tasks = eval.add<missions::TasksAll>();
   missions::fill_tasks(tasks, table);
   auto& dc = eval.add<driftchecker>();

@@ -6,6 +6,7 @@
 #include "game/driving/myscript.hpp"
 #include "game/flow/utilities.hpp"
 #include "engine/render/animator.hpp"
+#include "content/scenes/menu_widgets.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace content {
@@ -32,17 +33,14 @@ const Color kRed = Color::hex(0xFF4040);
 const Color kSilver = Color::hex(0xD8DCE0);
 const Color kGold = Color::hex(0xFFC83C);
 
+// The driving display's builders: the game's widget set, with the display's defaults (panels
+// let touches through to the controls under them, captions bold and white).
 plat::Object& node(plat::Engine& e, const std::string& name, plat::Object* parent, const RectDef& r) {
-  plat::Object& o = e.create(name, parent);
-  plat::ui::Rect::add(o, r);
-  return o;
+  return widgets::node(e, parent, name, r);
 }
 
 RectDef at(Vec2 anchor_pt, Vec2 pos, Vec2 size, bool safe = false) {
-  RectDef r;
-  r.anchor_min = r.anchor_max = r.pivot = anchor_pt;
-  r.position = pos;
-  r.size = size;
+  RectDef r = widgets::at(anchor_pt, pos, size);
   r.in_safe_area = safe;
   return r;
 }
@@ -52,7 +50,7 @@ plat::Object& panel(plat::Engine& e, const std::string& name, plat::Object* pare
   plat::Object& o = node(e, name, parent, r);
   auto& img = o.add<plat::ui::Image>();
   img.color = c;
-  img.corner_radius = 24;
+  img.corner_radius = widgets::kRadius;
   img.raycast_target = false;
   return o;
 }
@@ -60,30 +58,18 @@ plat::Object& panel(plat::Engine& e, const std::string& name, plat::Object* pare
 plat::Object& text(plat::Engine& e, const std::string& name, plat::Object* parent, const RectDef& r,
                    const std::string& s, float size, Color c = Color::white(), bool bold = true,
                    Align align = Align::center) {
-  plat::Object& o = node(e, name, parent, r);
-  auto& l = o.add<plat::ui::Label>();
-  l.text = s;
-  l.font_size = size;
-  l.color = c;
-  l.bold = bold;
-  l.align = align;
-  return o;
+  return widgets::label(e, *parent, name, r, s, size, bold, align, c);
 }
 
 plat::Object& button(plat::Engine& e, const std::string& name, plat::Object* parent, const RectDef& r,
                      const std::string& caption, Color c = Color::hex(0x2A3440, 0.85f)) {
+  if (!caption.empty())
+    return widgets::button(e, *parent, name, r, caption, c, std::min(r.size.y * 0.32f, 48.0f), "Text");
   plat::Object& o = node(e, name, parent, r);
   auto& img = o.add<plat::ui::Image>();
   img.color = c;
-  img.corner_radius = 24;
+  img.corner_radius = widgets::kRadius;
   o.add<plat::ui::Button>();
-  if (!caption.empty()) {
-    RectDef full;
-    full.anchor_min = {0, 0};
-    full.anchor_max = {1, 1};
-    full.size = {0, 0};
-    text(e, "Text", &o, full, caption, std::min(r.size.y * 0.32f, 48.0f));
-  }
   return o;
 }
 

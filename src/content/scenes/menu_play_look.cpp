@@ -1,6 +1,6 @@
 // The garage's side of a car in play: the tables and parts that carry its applied neon,
 // head-lights and wheel camber into a level.
-#include "content/data/menu_data.hpp"
+#include "content/data/game_data.hpp"
 #include "content/scenes/menu_scene.hpp"
 #include "game/menu/car_look.hpp"
 #include "engine/render/assets.hpp"
@@ -11,7 +11,7 @@ namespace content {
 
 void dress_for_play(plat::Engine& e, Store_car_assets& assets, const std::vector<plat::Object*>& cars,
                     const std::vector<plat::CarSettings>& settings) {
-  const GarageData& g = garage_data();
+  const GarageData& g = game_data(e).garage;
   assets.Allneonlightcolors.clear();
   for (const auto& c : g.colors) assets.Allneonlightcolors.push_back(c.color);
   assets.values_tirerot.clear();

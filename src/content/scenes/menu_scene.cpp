@@ -7,7 +7,7 @@
 #include <string>
 
 #include "content/scenes/display_settings.hpp"
-#include "content/data/menu_data.hpp"
+#include "content/data/game_data.hpp"
 #include "content/art/menu_models.hpp"
 #include "content/scenes/menu_widgets.hpp"
 #include "game/flow/utilities.hpp"
@@ -18,7 +18,8 @@
 #include "game/menu/selection.hpp"
 #include "game/missions/mission_table.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "content/art/sound_set.hpp"
+#include "engine/audio/clips.hpp"
 #include "engine/core/log.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/render/camera.hpp"
@@ -50,20 +51,12 @@ void play_sound(plat::Engine& e, const char* name, const char* tag, std::string_
   Object& o = e.create(name);
   o.tag = tag;
   auto& src = o.add<plat::AudioSource>();
-  src.clip = plat::Assets::get().find_clip(clip);
+  src.clip = plat::Clips::get().find(clip);
   src.pitch = pitch;
 }
 
 std::shared_ptr<plat::Material> material(const std::string& name, const char* shader, Color c) {
   return plat::Assets::get().make_material(name, shader, c);
-}
-
-const plat::CarCatalogue& catalogue() {
-  static const plat::CarCatalogue cat = [] {
-    plat::CarCatalogueResult r = plat::load_car_catalogue();
-    return r.ok() ? r.catalogue : plat::CarCatalogue{};
-  }();
-  return cat;
 }
 
 // --- the showroom -----------------------------------------------------------------------------------
@@ -421,6 +414,7 @@ void build_outfit(Menu& m) {
   on_click(buy, cm, "Purchase_withcoins_DriverCustm");
   buy.set_active(false);
   cm.purchasebtndrivercustom = &buy;
+  cm.outfit_price = g.outfit_price;
   Object& back = button(e, s, "Back", at(ui::anchor::top_left, {40, -32}, {140, 130}), "", kButton);
   icon(e, back, "Icon", fill(30), "arrow_left");
   on_click(back, cm, "backFrom_Drivercustom");
@@ -458,7 +452,7 @@ void build_settings(Menu& m) {
 void build_career(Menu& m) {
   plat::Engine& e = m.e;
   ControllerMenu& cm = m.cm;
-  const auto& table = missions::mission_table();
+  const auto& table = game_data(e).missions;
   const int levels = static_cast<int>(table.career_levels());
   Object& s = node(e, m.canvas, "Career", fill());
   s.get<ui::Rect>()->in_safe_area = true;
@@ -730,15 +724,10 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
   Object& cars = e.create("Cars");
   cars.set_euler({0, 180, 0});
   cars.set_local_scale({k, k, k});
-  const auto& cat = catalogue();
+  const auto& cat = game_data(e).cars;
   for (std::size_t i = 0; i < g.cars.size(); ++i) {
     std::string family = "coupe";
-    if (i < cat.cars.size()) {
-      if (cat.cars[i].name != g.cars[i].name)
-        plat::log_error("garage.json: cars[" + std::to_string(i) + "] is '" + g.cars[i].name + "' but cars.json has '" +
-                        cat.cars[i].name + "' at that place");
-      family = cat.cars[i].archetype.empty() ? family : cat.cars[i].archetype;
-    }
+    if (i < cat.cars.size() && !cat.cars[i].archetype.empty()) family = cat.cars[i].archetype;
     families.push_back(family);
     Object& car = build_car(e, cars, static_cast<int>(i), g.cars[i], family, g);
     // The controller shows car 0 when it starts, after the first run's grants.
@@ -746,9 +735,6 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
     cm.All_Cars.emplace_back(&car);
     cm.All_Car_prices.push_back(g.cars[i].price);
   }
-  if (!cat.cars.empty() && cat.cars.size() != g.cars.size())
-    plat::log_error("garage.json lists " + std::to_string(g.cars.size()) + " cars, cars.json " +
-                    std::to_string(cat.cars.size()));
 
   // The driver stands to the car's left as the camera sees it, facing the camera at yaw 0.
   Object& driver = e.create("Driver");
@@ -784,19 +770,19 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
 }  // namespace
 
 void build_menu_scene(plat::Engine& e) {
-  const GarageData& g = garage_data();
-  plat::synth::register_clips();
+  const GarageData& g = game_data(e).garage;
+  synth::provide_sound_set();
   rewards::ensure_ad_objects(e);
 
-  play_sound(e, "ButtonSound", "Button", plat::synth::kClick);
-  play_sound(e, "UnlockSound", "Unlock", plat::synth::kUnlock);
-  play_sound(e, "WheelSound", "Wheel", plat::synth::kClick, 0.7f);
+  play_sound(e, "ButtonSound", "Button", sounds::kClick);
+  play_sound(e, "UnlockSound", "Unlock", sounds::kUnlock);
+  play_sound(e, "WheelSound", "Wheel", sounds::kClick, 0.7f);
 
   Object& main = e.create("Main");
   main.tag = "Main";
   auto& cm = main.add<ControllerMenu>();
   auto& tasks = main.add<missions::TasksAll>();
-  missions::fill_tasks(tasks, missions::mission_table());
+  missions::fill_tasks(tasks, game_data(e).missions);
   // After the controller: the calendar holds it back when a day's reward is offered.
   auto& daily = main.add<Daily_Reward1>();
 

@@ -20,10 +20,14 @@ ui::RectDef fill(float margin) {
   return d;
 }
 
-plat::Object& node(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r) {
-  plat::Object& o = e.create(std::move(name), &parent);
+plat::Object& node(plat::Engine& e, plat::Object* parent, std::string name, const ui::RectDef& r) {
+  plat::Object& o = e.create(std::move(name), parent);
   ui::Rect::add(o, r);
   return o;
+}
+
+plat::Object& node(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r) {
+  return node(e, &parent, std::move(name), r);
 }
 
 plat::Object& panel(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r, plat::Color c,
@@ -59,11 +63,11 @@ plat::Object& icon(plat::Engine& e, plat::Object& parent, std::string name, cons
 }
 
 plat::Object& button(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r,
-                     std::string_view caption, plat::Color c, float text_size) {
+                     std::string_view caption, plat::Color c, float text_size, std::string caption_name) {
   plat::Object& o = panel(e, parent, std::move(name), r, c);
   o.add<ui::Button>();
   const bool dark_text = c == kPrimary || c == kGold || c == kGreen || c == kSilver;
-  plat::Object& l = label(e, o, "Label", fill(8), caption, text_size, true, ui::Align::center,
+  plat::Object& l = label(e, o, std::move(caption_name), fill(8), caption, text_size, true, ui::Align::center,
                           dark_text ? plat::Color::hex(0x101820) : plat::Color::white());
   // Dark text on a bright button needs no shadow to read.
   if (dark_text) l.get<ui::Label>()->shadow = false;

@@ -1,5 +1,6 @@
-// Small builders for the garage's widgets, so the menu scene reads as a layout and not as a
-// list of component assignments. Positions are in reference-canvas units (1920 x 1080).
+// The game's widget builders (the garage, the driving display and its panels), so a scene reads as
+// a layout and not as a list of component assignments. Positions are in reference-canvas units
+// (1920 x 1080).
 #pragma once
 
 #include <string>
@@ -29,6 +30,8 @@ ui::RectDef at(plat::Vec2 anchor, plat::Vec2 pos, plat::Vec2 size, plat::Vec2 pi
 ui::RectDef fill(float margin = 0);
 
 plat::Object& node(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r);
+// The same at the top of the scene when `parent` is null.
+plat::Object& node(plat::Engine& e, plat::Object* parent, std::string name, const ui::RectDef& r);
 plat::Object& panel(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r,
                     plat::Color c = kPanel, float radius = kRadius);
 plat::Object& label(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r,
@@ -36,9 +39,10 @@ plat::Object& label(plat::Engine& e, plat::Object& parent, std::string name, con
                     plat::Color c = plat::Color::white());
 plat::Object& icon(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r,
                    std::string_view sprite, plat::Color c = plat::Color::white());
-// A rounded button whose first child is its caption label.
+// A rounded button whose first child is its caption label, named `caption_name`.
 plat::Object& button(plat::Engine& e, plat::Object& parent, std::string name, const ui::RectDef& r,
-                     std::string_view caption, plat::Color c = kButton, float text_size = 40);
+                     std::string_view caption, plat::Color c = kButton, float text_size = 40,
+                     std::string caption_name = "Label");
 // Binds the button's click to an operation of `target` (with the button itself when `sender`).
 void on_click(plat::Object& button, plat::Component& target, std::string op, bool sender = false);
 

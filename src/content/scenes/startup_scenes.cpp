@@ -1,10 +1,9 @@
-#include <filesystem>
-#include <nlohmann/json.hpp>
+#include <cctype>
 
+#include "content/data/game_data.hpp"
 #include "content/scenes/scenes.hpp"
 #include "game/flow/loading.hpp"
 #include "game/flow/startup.hpp"
-#include "engine/core/paths.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace content {
@@ -16,35 +15,18 @@ using namespace plat::ui;
 constexpr plat::Color kPanel = plat::Color::hex(0x101820);
 constexpr plat::Color kAmber = plat::Color::hex(0xFFB000);
 
-// Reads and checks one data table, so a broken file is reported before the player needs it.
-LoadJob table_job(std::string label, std::string file) {
-  return {std::move(label), [file] {
-            std::string text;
-            if (!plat::read_data_file(file, text)) return false;
-            try {
-              (void)nlohmann::json::parse(text);
-            } catch (const nlohmann::json::exception& e) {
-              plat::log_error("data file " + file + " is not valid JSON: " + e.what());
-              return false;
-            }
-            return true;
-          }};
-}
-
-std::vector<LoadJob> startup_jobs() {
+// The intro's steps over the tables the game checked when it started: each finds its table
+// filled, so the bar shows the content the player is about to see.
+std::vector<LoadJob> startup_jobs(const plat::Engine& e) {
+  const GameData& data = game_data(e);
   std::vector<LoadJob> jobs;
-  const std::pair<const char*, const char*> tables[] = {
-      {"Tuning the cars", "cars.json"},
-      {"Reading the missions", "missions.json"},
-      {"Opening the garage", "garage.json"},
-  };
-  for (const auto& [label, file] : tables)
-    if (std::filesystem::exists(plat::data_path(file))) jobs.push_back(table_job(label, file));
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(plat::data_path("tracks"), ec)) {
-    if (entry.path().extension() != ".json") continue;
-    jobs.push_back(table_job("Sweeping the " + entry.path().stem().string() + " streets",
-                             "tracks/" + entry.path().filename().string()));
+  jobs.push_back({"Tuning the cars", [&data] { return !data.cars.cars.empty(); }});
+  jobs.push_back({"Reading the missions", [&data] { return data.missions.career_levels() > 0; }});
+  jobs.push_back({"Opening the garage", [&data] { return !data.garage.cars.empty(); }});
+  for (const TrackDef& t : data.tracks) {
+    std::string name = t.scene;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    jobs.push_back({"Sweeping the " + name + " streets", [&t] { return t.points.size() >= 4; }});
   }
   return jobs;
 }
@@ -110,7 +92,7 @@ void register_startup_scenes(plat::Engine& engine) {
     intro.add<AutoLoadMenuScene>();
     intro.add<Redirect_>();
     auto& loader = intro.add<IntroLoader>();
-    loader.jobs = startup_jobs();
+    loader.jobs = startup_jobs(e);
     loader.bar = &bar;
     loader.status = &status_label;
   });

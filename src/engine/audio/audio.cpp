@@ -64,43 +64,37 @@ void NullAudioBackend::clear() {
 // --- the service -----------------------------------------------------------------------------
 
 namespace {
-struct AudioState {
-  NullAudioBackend silent;
-  AudioBackend* backend = nullptr;
-  float master = 1;
-  VoiceId next_voice = 1;
-};
-// Never destroyed, so a source torn down during static destruction still finds it.
-AudioState& state() {
-  static auto* s = new AudioState();
-  return *s;
+// The one sound device of the process; never owned here.
+AudioBackend*& device_slot() {
+  static AudioBackend* d = nullptr;
+  return d;
 }
 }  // namespace
 
+Audio& Audio::of(Engine& e) { return e.own<Audio>(); }
+
+void Audio::use_device(AudioBackend* device) { device_slot() = device; }
+AudioBackend* Audio::device() { return device_slot(); }
+
 AudioBackend& Audio::backend() {
-  AudioState& s = state();
-  return s.backend ? *s.backend : s.silent;
+  if (backend_) return *backend_;
+  if (AudioBackend* d = device_slot()) return *d;
+  return silent_;
 }
 
-NullAudioBackend& Audio::silent_backend() { return state().silent; }
-
 void Audio::use_backend(AudioBackend* b) {
-  state().backend = b;
-  backend().set_master_volume(state().master);
+  backend_ = b;
+  backend().set_master_volume(master_);
 }
 
 void Audio::set_master_volume(float v) {
   if (!std::isfinite(v)) {
-    log_warn("master volume " + std::to_string(v) + " is not a number; kept at " + std::to_string(state().master));
+    log_warn("master volume " + std::to_string(v) + " is not a number; kept at " + std::to_string(master_));
     return;
   }
-  state().master = std::clamp(v, 0.0f, 1.0f);
-  backend().set_master_volume(state().master);
+  master_ = std::clamp(v, 0.0f, 1.0f);
+  backend().set_master_volume(master_);
 }
-
-float Audio::master_volume() { return state().master; }
-
-VoiceId Audio::new_voice() { return state().next_voice++; }
 
 bool Audio::play_clip_at_point(const std::shared_ptr<AudioClip>& clip, const Vec3& position, float volume, float pitch) {
   if (!clip) return false;
@@ -115,14 +109,14 @@ bool Audio::play_clip_at_point(const std::shared_ptr<AudioClip>& clip, const Vec
   return true;
 }
 
-ScopedAudioBackend::ScopedAudioBackend(AudioBackend* b)
-    : previous_(state().backend), previous_volume_(state().master) {
-  Audio::use_backend(b);
+ScopedAudioBackend::ScopedAudioBackend(Engine& e, AudioBackend* b)
+    : audio_(Audio::of(e)), previous_(audio_.backend_), previous_volume_(audio_.master_) {
+  audio_.use_backend(b);
 }
 
 ScopedAudioBackend::~ScopedAudioBackend() {
-  state().master = previous_volume_;
-  Audio::use_backend(previous_);
+  audio_.master_ = previous_volume_;
+  audio_.use_backend(previous_);
 }
 
 // --- sources ---------------------------------------------------------------------------------
@@ -147,19 +141,19 @@ void AudioSource::play() {
     return;
   }
   if (!clip) return;
-  if (playing_) Audio::backend().stop(voice_);
-  voice_ = Audio::new_voice();
+  if (playing_) Audio::of(engine()).backend().stop(voice_);
+  voice_ = Audio::of(engine()).new_voice();
   playing_ = true;
   position_ = 0;
   sent_ = params();
-  Audio::backend().start(voice_, sent_);
+  Audio::of(engine()).backend().start(voice_, sent_);
 }
 
 void AudioSource::stop() {
   if (!playing_) return;
   playing_ = false;
   position_ = 0;
-  Audio::backend().stop(voice_);
+  Audio::of(engine()).backend().stop(voice_);
 }
 
 bool AudioSource::play_one_shot(const std::shared_ptr<AudioClip>& c, float volume_scale) {
@@ -173,7 +167,7 @@ bool AudioSource::play_one_shot(const std::shared_ptr<AudioClip>& c, float volum
   p.loop = false;
   p.volume = std::min(p.volume * std::max(volume_scale, 0.0f), 1.0f);
   if (!(p.volume >= Audio::kMinAudible) || !(std::fabs(p.pitch) >= Audio::kMinAudible)) return false;
-  Audio::backend().one_shot(p);
+  Audio::of(engine()).backend().one_shot(p);
   return true;
 }
 
@@ -184,7 +178,7 @@ void AudioSource::update() {
   now.clip = sent_.clip;
   if (!(now == sent_)) {
     sent_ = now;
-    Audio::backend().update(voice_, sent_);
+    Audio::of(engine()).backend().update(voice_, sent_);
   }
   const float length = sent_.clip ? sent_.clip->duration() : 0.0f;
   position_ += engine().time().unscaled_delta_time * std::fabs(sent_.pitch);
@@ -208,6 +202,6 @@ void AudioSource::on_destroy() { stop(); }
 
 // --- listener --------------------------------------------------------------------------------
 
-void AudioListener::late_update() { Audio::backend().set_listener(object().position(), object().rotation()); }
+void AudioListener::late_update() { Audio::of(engine()).backend().set_listener(object().position(), object().rotation()); }
 
 }  // namespace plat

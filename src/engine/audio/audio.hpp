@@ -9,8 +9,8 @@
 //   sound a player hears, so it also ends while the game is paused, and the same frames give the
 //   same result in every run. The backend is told start, changes and stop; it never reports back.
 // - Voices are named by ids the platform hands out; a backend keeps whatever it needs per id.
-// - The master volume is the listener's gain, one for the process; the game sets it from the
-//   saved "Volume" when a scene starts. It is clamped to 0..1.
+// - The master volume is the listener's gain, one per engine; the game sets it from the saved
+//   "Volume" when a scene starts. It is clamped to 0..1.
 // - One-shots quieter or slower than 0.01 (volume or pitch) are dropped: inaudible, or so slow
 //   they would hold a voice for minutes.
 #pragma once
@@ -102,35 +102,53 @@ class NullAudioBackend : public AudioBackend {
   uint64_t total_ = 0;
 };
 
-// The process-wide sound service.
+// The sound service of one engine: its backend, master volume and voice ids. Engines never
+// share it, so a test that silences its game leaves the next one's sound alone.
 class Audio {
  public:
   static constexpr float kMinAudible = 0.01f;
 
-  static AudioBackend& backend();
-  // Installs a backend (null: the built-in silent one); the master volume carries over.
-  static void use_backend(AudioBackend* b);
-  static NullAudioBackend& silent_backend();
+  // The engine's sound service, made on first use.
+  static Audio& of(Engine& e);
+  // The sound device for the process (the OpenAL backend, or null): the backend of every engine
+  // that installed none of its own. The device hears the master volume of the engine that
+  // played through it last.
+  static void use_device(AudioBackend* device);
+  static AudioBackend* device();
 
-  static void set_master_volume(float v);
-  static float master_volume();
+  AudioBackend& backend();
+  // Installs a backend for this engine (null: the device, else the built-in silent one); the
+  // master volume carries over.
+  void use_backend(AudioBackend* b);
+  NullAudioBackend& silent_backend() { return silent_; }
+
+  void set_master_volume(float v);
+  float master_volume() const { return master_; }
 
   // A positional one-shot of `clip` at a world point. Returns whether it was played.
-  static bool play_clip_at_point(const std::shared_ptr<AudioClip>& clip, const Vec3& position, float volume = 1,
-                                 float pitch = 1);
+  bool play_clip_at_point(const std::shared_ptr<AudioClip>& clip, const Vec3& position, float volume = 1,
+                          float pitch = 1);
 
-  static VoiceId new_voice();
+  VoiceId new_voice() { return next_voice_++; }
+
+ private:
+  friend class ScopedAudioBackend;
+  NullAudioBackend silent_;
+  AudioBackend* backend_ = nullptr;
+  float master_ = 1;
+  VoiceId next_voice_ = 1;
 };
 
 // Installs a backend for a scope and puts the previous one back (tests).
 class ScopedAudioBackend {
  public:
-  explicit ScopedAudioBackend(AudioBackend* b);
+  ScopedAudioBackend(Engine& e, AudioBackend* b);
   ~ScopedAudioBackend();
   ScopedAudioBackend(const ScopedAudioBackend&) = delete;
   ScopedAudioBackend& operator=(const ScopedAudioBackend&) = delete;
 
  private:
+  Audio& audio_;
   AudioBackend* previous_;
   float previous_volume_;
 };
@@ -174,8 +192,6 @@ class AudioSource : public Component {
 // The ears of the scene, usually on the main camera: its pose goes to the backend every frame.
 class AudioListener : public Component {
  public:
-  static void set_volume(float v) { Audio::set_master_volume(v); }
-  static float volume() { return Audio::master_volume(); }
   void late_update() override;
   void start() override { late_update(); }
 };

@@ -441,6 +441,16 @@ class Engine {
   void provide(T* service) { set_service(typeid(T), service); }
   template <class T>
   T* service() const { return static_cast<T*>(get_service(typeid(T))); }
+  // A service the engine owns: made on first use, destroyed with the engine after its objects.
+  // State that would otherwise be process-wide lives here, so engines (and tests) never share it.
+  template <class T>
+  T& own() {
+    if (T* t = service<T>()) return *t;
+    auto made = std::make_shared<T>();
+    owned_.push_back(made);
+    provide<T>(made.get());
+    return *made;
+  }
 
   // Scheduled-call and routine plumbing used by Component.
   void schedule(Component& c, std::string_view op, float delay, float rate);
@@ -516,6 +526,8 @@ class Engine {
   PhysicsStepper* physics_ = nullptr;
   InputSampler* input_ = nullptr;
   std::vector<std::pair<const std::type_info*, void*>> services_;
+  // Freed after the body of ~Engine has torn the objects down, so their last hooks still find them.
+  std::vector<std::shared_ptr<void>> owned_;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,8 +1,17 @@
 #include "engine/core/log.hpp"
 
 #include <cstdio>
+#include <utility>
 
 namespace plat {
+
+bool parse_log_level(std::string_view name, LogLevel& out) {
+  constexpr std::pair<std::string_view, LogLevel> kNames[] = {
+      {"debug", LogLevel::debug}, {"info", LogLevel::info}, {"warning", LogLevel::warning}, {"error", LogLevel::error}};
+  for (const auto& [n, level] : kNames)
+    if (name == n) return out = level, true;
+  return false;
+}
 
 Log& Log::get() {
   static Log instance;
@@ -10,7 +19,7 @@ Log& Log::get() {
 }
 
 void Log::write(LogLevel level, std::string_view text) {
-  if (echo_) {
+  if (echo_ && level >= echo_level_) {
     const char* tag = level == LogLevel::error ? "error: " : (level == LogLevel::warning ? "warning: " : "");
     std::fprintf(stderr, "%s%.*s\n", tag, static_cast<int>(text.size()), text.data());
   }

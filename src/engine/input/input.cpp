@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 
 namespace plat {
 
@@ -18,6 +18,7 @@ Input::Input() = default;
 int key::from_glfw(int g) {
   if (g == 32) return space;
   if (g >= 39 && g <= 96) return letter(static_cast<char>(g));  // printable keys: their ASCII, letters lower case
+  if (g >= 290 && g <= 301) return f1 + (g - 290);
   switch (g) {
     case 256: return escape;
     case 257: return enter;
@@ -25,6 +26,11 @@ int key::from_glfw(int g) {
     case 258: return tab;
     case 259: return backspace;
     case 261: return delete_;
+    case 260: return insert;
+    case 266: return page_up;
+    case 267: return page_down;
+    case 268: return home;
+    case 269: return end;
     case 262: return right;
     case 263: return left;
     case 264: return down;

@@ -41,6 +41,12 @@ inline constexpr int up = 273;
 inline constexpr int down = 274;
 inline constexpr int right = 275;
 inline constexpr int left = 276;
+inline constexpr int insert = 277;
+inline constexpr int home = 278;
+inline constexpr int end = 279;
+inline constexpr int page_up = 280;
+inline constexpr int page_down = 281;
+inline constexpr int f1 = 282;  // F1..F12 are f1 + 0..11
 inline constexpr int right_shift = 303;
 inline constexpr int left_shift = 304;
 inline constexpr int right_control = 305;
@@ -50,7 +56,7 @@ inline constexpr int left_alt = 308;
 inline constexpr int letter(char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 inline constexpr int count = 512;  // codes are 0..count-1; others are ignored
 // The code of a GLFW key number (the desktop window and the browser's GLFW both report these);
-// -1 for keys the game has no code for.
+// -1 for keys the game has no code for. The one table from the platform's keys to the game's.
 int from_glfw(int glfw_key);
 }  // namespace key
 

@@ -210,7 +210,6 @@ std::shared_ptr<T> put(Table& t, std::shared_ptr<T> a) {
 std::shared_ptr<Material> Assets::add(std::shared_ptr<Material> m) { return put(materials_, std::move(m)); }
 std::shared_ptr<Texture> Assets::add(std::shared_ptr<Texture> t) { return put(textures_, std::move(t)); }
 std::shared_ptr<Mesh> Assets::add(std::shared_ptr<Mesh> m) { return put(meshes_, std::move(m)); }
-std::shared_ptr<AudioClip> Assets::add(std::shared_ptr<AudioClip> c) { return put(clips_, std::move(c)); }
 
 std::shared_ptr<Material> Assets::make_material(std::string name, std::string shader, Color color) {
   return add(std::make_shared<Material>(std::move(name), std::move(shader), color));
@@ -230,17 +229,14 @@ std::shared_ptr<T> Assets::lookup(const Table<T>& t, std::string_view name, cons
 std::shared_ptr<Material> Assets::material(std::string_view n) const { return lookup(materials_, n, "material", true); }
 std::shared_ptr<Texture> Assets::texture(std::string_view n) const { return lookup(textures_, n, "texture", true); }
 std::shared_ptr<Mesh> Assets::mesh(std::string_view n) const { return lookup(meshes_, n, "mesh", true); }
-std::shared_ptr<AudioClip> Assets::clip(std::string_view n) const { return lookup(clips_, n, "clip", true); }
 std::shared_ptr<Material> Assets::find_material(std::string_view n) const { return lookup(materials_, n, "material", false); }
 std::shared_ptr<Texture> Assets::find_texture(std::string_view n) const { return lookup(textures_, n, "texture", false); }
 std::shared_ptr<Mesh> Assets::find_mesh(std::string_view n) const { return lookup(meshes_, n, "mesh", false); }
-std::shared_ptr<AudioClip> Assets::find_clip(std::string_view n) const { return lookup(clips_, n, "clip", false); }
 
 void Assets::clear() {
   materials_.clear();
   textures_.clear();
   meshes_.clear();
-  clips_.clear();
   reported_.clear();
 }
 

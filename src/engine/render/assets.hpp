@@ -1,4 +1,5 @@
-// Shared assets: textures, meshes, materials and sound clips, and the registry that names them.
+// Shared assets: textures, meshes and materials, and the registry that names them (sound clips
+// have their own, plat::Clips).
 //
 // Design note
 // - Assets are shared: renderers and projectors hold materials by std::shared_ptr, so changing
@@ -21,7 +22,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/audio/clip.hpp"
 #include "engine/math/math.hpp"
 
 namespace plat {
@@ -159,7 +159,6 @@ class Assets {
   std::shared_ptr<Material> add(std::shared_ptr<Material> m);
   std::shared_ptr<Texture> add(std::shared_ptr<Texture> t);
   std::shared_ptr<Mesh> add(std::shared_ptr<Mesh> m);
-  std::shared_ptr<AudioClip> add(std::shared_ptr<AudioClip> c);
   std::shared_ptr<Material> make_material(std::string name, std::string shader = "lit",
                                           Color color = Color::white());
 
@@ -167,14 +166,12 @@ class Assets {
   std::shared_ptr<Material> material(std::string_view name) const;
   std::shared_ptr<Texture> texture(std::string_view name) const;
   std::shared_ptr<Mesh> mesh(std::string_view name) const;
-  std::shared_ptr<AudioClip> clip(std::string_view name) const;
   // Lookups for optional assets: null when missing, nothing logged.
   std::shared_ptr<Material> find_material(std::string_view name) const;
   std::shared_ptr<Texture> find_texture(std::string_view name) const;
   std::shared_ptr<Mesh> find_mesh(std::string_view name) const;
-  std::shared_ptr<AudioClip> find_clip(std::string_view name) const;
 
-  std::size_t size() const { return materials_.size() + textures_.size() + meshes_.size() + clips_.size(); }
+  std::size_t size() const { return materials_.size() + textures_.size() + meshes_.size(); }
   void clear();
 
  private:
@@ -186,7 +183,6 @@ class Assets {
   Table<Material> materials_;
   Table<Texture> textures_;
   Table<Mesh> meshes_;
-  Table<AudioClip> clips_;
   mutable std::set<std::string, std::less<>> reported_;
 };
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/render/live_list.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 
 namespace plat {
 

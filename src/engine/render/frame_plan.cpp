@@ -6,7 +6,7 @@
 #include "engine/render/font.hpp"
 #include "engine/render/particles.hpp"
 #include "engine/render/renderers.hpp"
-#include "engine/vehicle/tyre_effects.hpp"
+#include "engine/render/ribbons.hpp"
 
 namespace plat {
 
@@ -253,19 +253,19 @@ void plan_flares(const CameraPass& pass, CameraPlan& cam, FxWriter& fx, float dt
   }
 }
 
-void plan_marks(const TyreMarks& marks, CameraPlan& cam, FxWriter& fx) {
-  if (!cam.pass->camera->sees_layer(marks.object().layer)) return;
-  for (const TyreMarkPoint& p : marks.points()) {
-    if (p.serial == 0) continue;
-    const TyreMarkPoint* q = marks.previous_of(p);
-    if (!q) continue;
-    const float a = std::min(marks.alpha(p), marks.alpha(*q));
-    if (a <= 0.01f) continue;
-    const Vec3 s0 = q->side * (q->width * 0.5f), s1 = p.side * (p.width * 0.5f);
-    const Vec3 corners[4] = {q->position - s0, p.position - s1, p.position + s1, q->position + s0};
+void plan_ribbons(const std::vector<const RibbonSource*>& sources, std::vector<RibbonQuad>& quads, CameraPlan& cam,
+                  FxWriter& fx) {
+  for (const RibbonSource* source : sources) {
+    if (!cam.pass->camera->sees_layer(source->object().layer)) continue;
+    quads.clear();
+    source->ribbon_quads(quads);
     static constexpr float uv[8] = {0, 0, 0, 1, 1, 1, 1, 0};
-    // Rubber on asphalt: nearly black, never fully opaque.
-    fx.quad(corners, uv, pack(Color{0.04f, 0.04f, 0.04f, a * 0.75f}), FxMode::flat, Blend::alpha, nullptr, nullptr, true);
+    for (const RibbonQuad& q : quads) {
+      if (q.alpha <= 0.01f) continue;
+      // Rubber on asphalt: nearly black, never fully opaque.
+      fx.quad(q.corners, uv, pack(Color{0.04f, 0.04f, 0.04f, q.alpha * 0.75f}), FxMode::flat, Blend::alpha, nullptr,
+              nullptr, true);
+    }
   }
 }
 
@@ -295,11 +295,9 @@ void plan_lights(const CameraPass& pass, CameraPlan& cam) {
 
 void plan_frame(const DrawList& list, int screen_width, int screen_height, float dt, FxMemory* memory,
                 FramePlan& out, const Engine* engine) {
-  // Marks stay on the road and fade while their component is switched off (between drifts),
-  // so a disabled one on the scene's "Skid" object still draws.
-  const TyreMarks* marks = engine ? TyreMarks::active(*engine) : nullptr;
-  if (engine && !marks)
-    if (const Object* skid = engine->find_with_tag("Skid")) marks = skid->get<TyreMarks>();
+  const std::vector<const RibbonSource*> ribbons =
+      engine ? RibbonSource::in(*engine) : std::vector<const RibbonSource*>{};
+  std::vector<RibbonQuad> ribbon_quads;
   out.clear();
   out.cameras.resize(list.passes.size());
   out.has_sky = list.has_sky;
@@ -326,7 +324,7 @@ void plan_frame(const DrawList& list, int screen_width, int screen_height, float
                      [](const MeshBatch& a, const MeshBatch& b) { return a.near_depth < b.near_depth; });
     batch_items(pass.transparent, true, cam);
     FxWriter fx{cam};
-    if (marks) plan_marks(*marks, cam, fx);
+    plan_ribbons(ribbons, ribbon_quads, cam, fx);
     plan_lines(pass, cam, fx);
     plan_texts(pass, cam, fx);
     plan_particles(pass, cam, fx);

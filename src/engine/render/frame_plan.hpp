@@ -104,8 +104,8 @@ struct FxMemory {
 
 // Builds the plan for the list (reusing `out`'s storage). `dt` is the real frame time for the
 // flare fades; `memory` may be null (no fading: flares show their brightness at once).
-// With `engine`, the tyre marks of its scene (TyreMarks::active) are planned too: dark fading
-// strips on the road, under the smoke.
+// With `engine`, the ribbons of its scene (RibbonSource) are planned too: dark fading strips on
+// the road, under the smoke.
 void plan_frame(const DrawList& list, int screen_width, int screen_height, float dt, FxMemory* memory,
                 FramePlan& out, const Engine* engine = nullptr);
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "engine/render/live_list.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace plat::ui {

@@ -5,105 +5,42 @@
 // and any fields that differ from it, merged over the archetype). Every field is checked for its
 // type and a plausible range, and unknown fields are refused, so a typo in the table stops the
 // load with a message naming the car and the field instead of silently using a default.
-#include <nlohmann/json.hpp>
-
 #include <cmath>
-#include <set>
 
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/data/table.hpp"
 #include "engine/vehicle/car_settings.hpp"
 
 namespace plat {
 
 namespace {
 
-using nlohmann::json;
-
-struct Ctx {
-  std::string source;
-  std::string car;  // "car \"Kestrel\"" or "archetype \"coupe\""
-  std::string error;
-  bool failed() const { return !error.empty(); }
-  void fail(const std::string& field, const std::string& what) {
-    if (failed()) return;
-    error = source + ": " + car + ": field \"" + field + "\": " + what;
-  }
-};
-
-std::string num_text(float v) { return float_to_text(v); }
-
-// Reads the members of one JSON object and refuses the ones nobody asked for.
+// The members of one object of a car's tuning, read into settings that keep their defaults for
+// what the table leaves out.
 class Reader {
  public:
-  Reader(const json& j, std::string path, Ctx& ctx) : j_(j), path_(std::move(path)), ctx_(ctx) {
-    if (!j_.is_object()) ctx_.fail(path_.empty() ? "(entry)" : path_, "must be an object");
-  }
-  ~Reader() { finish(); }
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
-
-  std::string field(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
-
-  const json* get(const std::string& key) {
-    seen_.insert(key);
-    if (ctx_.failed() || !j_.is_object()) return nullptr;
-    auto it = j_.find(key);
-    return it == j_.end() ? nullptr : &*it;
+  explicit Reader(data::Node n) : n_(std::move(n)) {
+    if (n_.present() && !n_.is_object()) n_.fail("expected an object");
   }
 
-  void number(const std::string& key, float& out, float lo, float hi) {
-    const json* v = get(key);
-    if (!v) return;
-    if (!v->is_number() || !std::isfinite(v->get<double>())) {
-      ctx_.fail(field(key), "must be a number");
-      return;
-    }
-    const float f = v->get<float>();
-    if (f < lo || f > hi) {
-      ctx_.fail(field(key), "must be from " + num_text(lo) + " to " + num_text(hi) + ", not " + num_text(f));
-      return;
-    }
-    out = f;
-  }
-
-  void boolean(const std::string& key, bool& out) {
-    const json* v = get(key);
-    if (!v) return;
-    if (!v->is_boolean()) {
-      ctx_.fail(field(key), "must be true or false");
-      return;
-    }
-    out = v->get<bool>();
-  }
-
+  void number(const char* key, float& out, float lo, float hi) { out = n_.real(key, lo, hi, out); }
+  void boolean(const char* key, bool& out) { out = n_.flag(key, out); }
   template <class F>
-  void object(const std::string& key, F&& read) {
-    const json* v = get(key);
-    if (!v) return;
-    Reader sub(*v, field(key), ctx_);
+  void object(const char* key, F&& read) {
+    const data::Node v = n_[key];
+    if (!v.present()) return;
+    Reader sub(v);
     read(sub);
+    sub.finish();
   }
-
-  void finish() {
-    if (done_) return;
-    done_ = true;
-    if (ctx_.failed() || !j_.is_object()) return;
-    for (auto it = j_.begin(); it != j_.end(); ++it)
-      if (!seen_.count(it.key())) {
-        ctx_.fail(field(it.key()), "is not a known field");
-        return;
-      }
-  }
-
-  Ctx& ctx() { return ctx_; }
+  data::Node get(const char* key) const { return n_[key]; }
+  bool failed() const { return !n_.ok(); }
+  void fail(const char* key, const std::string& what) const { n_.fail_at(key, what); }
+  void finish() const { n_.refuse_unknown(); }
 
  private:
-  const json& j_;
-  std::string path_;
-  Ctx& ctx_;
-  std::set<std::string> seen_;
-  bool done_ = false;
+  data::Node n_;
 };
 
 void read_curve(Reader& r, TyreCurveSettings& c, float slip_lo, float slip_hi) {
@@ -111,7 +48,7 @@ void read_curve(Reader& r, TyreCurveSettings& c, float slip_lo, float slip_hi) {
   r.number("peak_mu", c.peak_mu, 0.1f, 3.0f);
   r.number("sliding_mu", c.sliding_mu, 0.05f, 3.0f);
   r.number("curvature", c.curvature, -2.0f, 0.95f);
-  if (!r.ctx().failed() && c.sliding_mu > c.peak_mu) r.ctx().fail(r.field("sliding_mu"), "must not exceed peak_mu");
+  if (!r.failed() && c.sliding_mu > c.peak_mu) r.fail("sliding_mu", "must not exceed peak_mu");
 }
 
 void read_tyre(Reader& r, TyreSettings& t) {
@@ -151,59 +88,38 @@ void read_engine(Reader& r, EngineSettings& e) {
   r.number("friction_torque", e.friction_torque, 0.0f, 1000.0f);
   r.number("inertia", e.inertia, 0.01f, 5.0f);
   r.number("rev_rate", e.rev_rate, 100.0f, 100000.0f);
-  if (const json* v = r.get("torque_curve")) {
-    const std::string f = r.field("torque_curve");
-    if (!v->is_array() || v->size() < 2) {
-      r.ctx().fail(f, "must be a list of at least two [rpm, N·m] pairs");
-    } else {
-      std::vector<Vec2> pts;
-      for (std::size_t i = 0; i < v->size() && !r.ctx().failed(); ++i) {
-        const json& p = (*v)[i];
-        const std::string fi = f + "[" + std::to_string(i) + "]";
-        if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) {
-          r.ctx().fail(fi, "must be an [rpm, N·m] pair of numbers");
-          break;
-        }
-        const Vec2 pt{p[0].get<float>(), p[1].get<float>()};
-        if (!(pt.x >= 0 && pt.x <= 20000 && pt.y >= 0 && pt.y <= 5000)) {
-          r.ctx().fail(fi, "must have rpm 0 to 20000 and torque 0 to 5000 N·m");
-          break;
-        }
-        if (!pts.empty() && pt.x <= pts.back().x) {
-          r.ctx().fail(fi, "rpm must rise from point to point");
-          break;
-        }
-        pts.push_back(pt);
+  if (const data::Node v = r.get("torque_curve"); v.present()) {
+    std::vector<Vec2> pts;
+    for (const data::Node& p : v.items(2)) {
+      const auto xy = p.items(2, 2);
+      if (xy.size() != 2) break;
+      const Vec2 pt{xy[0].real(0, 20000), xy[1].real(0, 5000)};
+      if (r.failed()) break;
+      if (!pts.empty() && pt.x <= pts.back().x) {
+        p.fail("rpm must rise from point to point");
+        break;
       }
-      if (!r.ctx().failed()) e.torque_curve = std::move(pts);
+      pts.push_back(pt);
     }
+    if (!r.failed()) e.torque_curve = std::move(pts);
   }
-  if (!r.ctx().failed() && !(e.idle_rpm < e.launch_rpm && e.launch_rpm < e.max_rpm))
-    r.ctx().fail(r.field("launch_rpm"), "must lie between idle_rpm and max_rpm");
+  if (!r.failed() && !(e.idle_rpm < e.launch_rpm && e.launch_rpm < e.max_rpm))
+    r.fail("launch_rpm", "must lie between idle_rpm and max_rpm");
 }
 
 void read_gearbox(Reader& r, GearboxSettings& g) {
-  if (const json* v = r.get("ratios")) {
-    const std::string f = r.field("ratios");
-    if (!v->is_array() || v->size() < 3 || v->size() > 10) {
-      r.ctx().fail(f, "must be a list of 3 to 10 forward gear ratios");
-    } else {
-      std::vector<float> ratios;
-      for (std::size_t i = 0; i < v->size(); ++i) {
-        const json& x = (*v)[i];
-        const std::string fi = f + "[" + std::to_string(i) + "]";
-        if (!x.is_number() || !(x.get<float>() > 0.2f && x.get<float>() < 10.0f)) {
-          r.ctx().fail(fi, "must be a ratio from 0.2 to 10");
-          break;
-        }
-        if (!ratios.empty() && x.get<float>() >= ratios.back()) {
-          r.ctx().fail(fi, "each gear must be taller (a smaller ratio) than the one before");
-          break;
-        }
-        ratios.push_back(x.get<float>());
+  if (const data::Node v = r.get("ratios"); v.present()) {
+    std::vector<float> ratios;
+    for (const data::Node& x : v.items(3, 10)) {
+      const float ratio = x.real(0.2f, 10.0f);
+      if (r.failed()) break;
+      if (!ratios.empty() && ratio >= ratios.back()) {
+        x.fail("each gear must be taller (a smaller ratio) than the one before");
+        break;
       }
-      if (!r.ctx().failed()) g.ratios = std::move(ratios);
+      ratios.push_back(ratio);
     }
+    if (!r.failed()) g.ratios = std::move(ratios);
   }
   r.number("reverse_ratio", g.reverse_ratio, 0.2f, 10.0f);
   r.number("final_drive", g.final_drive, 1.0f, 10.0f);
@@ -212,18 +128,14 @@ void read_gearbox(Reader& r, GearboxSettings& g) {
   r.number("shift_down_rpm", g.shift_down_rpm, 500.0f, 20000.0f);
   r.number("shift_time", g.shift_time, 0.0f, 2.0f);
   r.number("min_gear_time", g.min_gear_time, 0.0f, 5.0f);
-  if (!r.ctx().failed() && g.shift_down_rpm >= g.shift_up_rpm)
-    r.ctx().fail(r.field("shift_down_rpm"), "must be below shift_up_rpm");
+  if (!r.failed() && g.shift_down_rpm >= g.shift_up_rpm) r.fail("shift_down_rpm", "must be below shift_up_rpm");
 }
 
 void read_drivetrain(Reader& r, DrivetrainSettings& d) {
   r.number("front_share", d.front_share, 0.0f, 1.0f);
-  if (const json* v = r.get("differential")) {
-    const std::string s = v->is_string() ? v->get<std::string>() : std::string();
-    if (s == "open") d.differential = DifferentialType::open;
-    else if (s == "limited_slip") d.differential = DifferentialType::limited_slip;
-    else if (s == "locked") d.differential = DifferentialType::locked;
-    else r.ctx().fail(r.field("differential"), "must be \"open\", \"limited_slip\" or \"locked\"");
+  if (const data::Node v = r.get("differential"); v.present()) {
+    constexpr DifferentialType kinds[] = {DifferentialType::open, DifferentialType::limited_slip, DifferentialType::locked};
+    if (const int k = v.choice({"open", "limited_slip", "locked"}); k >= 0) d.differential = kinds[k];
   }
   r.number("lsd_preload", d.lsd_preload, 0.0f, 5000.0f);
   r.number("lsd_lock", d.lsd_lock, 0.0f, 5.0f);
@@ -260,20 +172,13 @@ void read_aero(Reader& r, AeroSettings& a) {
   r.number("air_density", a.air_density, 0.1f, 3.0f);
 }
 
-void read_vec3(Reader& r, const std::string& key, Vec3& out, float lo, float hi) {
-  const json* v = r.get(key);
-  if (!v) return;
-  if (!v->is_array() || v->size() != 3 || !(*v)[0].is_number() || !(*v)[1].is_number() || !(*v)[2].is_number()) {
-    r.ctx().fail(r.field(key), "must be a list of three numbers [x, y, z]");
-    return;
-  }
-  const Vec3 p{(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
-  for (int i = 0; i < 3; ++i)
-    if (!(p[i] >= lo && p[i] <= hi)) {
-      r.ctx().fail(r.field(key), "values must be from " + num_text(lo) + " to " + num_text(hi));
-      return;
-    }
-  out = p;
+void read_vec3(Reader& r, const char* key, Vec3& out, float lo, float hi) {
+  const data::Node v = r.get(key);
+  if (!v.present()) return;
+  const auto xyz = v.items(3, 3);
+  if (xyz.size() != 3) return;
+  const Vec3 p{xyz[0].real(lo, hi), xyz[1].real(lo, hi), xyz[2].real(lo, hi)};
+  if (!r.failed()) out = p;
 }
 
 void read_body(Reader& r, BodySettings& b) {
@@ -286,11 +191,11 @@ void read_body(Reader& r, BodySettings& b) {
 }
 
 // Checks that need the whole car: the springs must carry the static weight within their travel.
-void check_whole(CarSettings& c, Ctx& ctx) {
-  if (ctx.failed()) return;
+void check_whole(CarSettings& c, const data::Node& car) {
+  if (!car.ok()) return;
   const float span = c.front.z - c.rear.z;
   if (!(span > 0.5f)) {
-    ctx.fail("front.z", "the front axle must be at least 0.5 m ahead of the rear axle");
+    car.fail_at("front.z", "the front axle must be at least 0.5 m ahead of the rear axle");
     return;
   }
   const float front_share = std::clamp((c.body.center_of_mass.z - c.rear.z) / span, 0.0f, 1.0f);
@@ -298,18 +203,18 @@ void check_whole(CarSettings& c, Ctx& ctx) {
   const float front_load = c.body.mass * g * front_share * 0.5f;
   const float rear_load = c.body.mass * g * (1.0f - front_share) * 0.5f;
   if (front_load / c.front.suspension.stiffness >= c.front.suspension.travel * 0.9f) {
-    ctx.fail("front.suspension.stiffness", "too soft: the static weight uses up the travel");
+    car.fail_at("front.suspension.stiffness", "too soft: the static weight uses up the travel");
     return;
   }
   if (rear_load / c.rear.suspension.stiffness >= c.rear.suspension.travel * 0.9f) {
-    ctx.fail("rear.suspension.stiffness", "too soft: the static weight uses up the travel");
+    car.fail_at("rear.suspension.stiffness", "too soft: the static weight uses up the travel");
     return;
   }
-  if (c.top_speed_min_kmh > c.top_speed_max_kmh) ctx.fail("top_speed_kmh", "the low end must come first");
+  if (c.top_speed_min_kmh > c.top_speed_max_kmh) car.fail_at("top_speed_kmh", "the low end must come first");
 }
 
-void read_car(const json& j, CarSettings& c, Ctx& ctx, bool is_car) {
-  Reader r(j, "", ctx);
+void read_car(const data::Node& j, CarSettings& c, bool is_car) {
+  Reader r(j);
   if (is_car) {
     r.get("name");
     r.get("archetype");
@@ -324,16 +229,15 @@ void read_car(const json& j, CarSettings& c, Ctx& ctx, bool is_car) {
   r.object("brakes", [&](Reader& s) { read_brakes(s, c.brakes); });
   r.object("steering", [&](Reader& s) { read_steering(s, c.steering); });
   r.object("aero", [&](Reader& s) { read_aero(s, c.aero); });
-  if (const json* v = r.get("top_speed_kmh")) {
-    if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number())
-      ctx.fail("top_speed_kmh", "must be a [low, high] pair of speeds");
-    else {
-      c.top_speed_min_kmh = (*v)[0].get<float>();
-      c.top_speed_max_kmh = (*v)[1].get<float>();
+  if (const data::Node v = r.get("top_speed_kmh"); v.present()) {
+    const auto range = v.items(2, 2);
+    if (range.size() == 2) {
+      c.top_speed_min_kmh = range[0].real(0, 1000);
+      c.top_speed_max_kmh = range[1].real(0, 1000);
     }
   }
   r.finish();
-  check_whole(c, ctx);
+  check_whole(c, j);
 }
 
 }  // namespace
@@ -360,76 +264,56 @@ const CarSettings* CarCatalogue::find(const std::string& name) const {
 
 CarCatalogueResult parse_car_catalogue(const std::string& json_text, const std::string& source) {
   CarCatalogueResult out;
-  const json root = json::parse(json_text, nullptr, false);
-  if (root.is_discarded()) {
-    out.error = source + ": not valid JSON";
-    return out;
-  }
-  if (!root.is_object() || !root.contains("archetypes") || !root["archetypes"].is_object() || !root.contains("cars") ||
-      !root["cars"].is_array()) {
-    out.error = source + ": needs an \"archetypes\" object and a \"cars\" list";
-    return out;
-  }
-  for (auto it = root.begin(); it != root.end(); ++it)
-    if (it.key() != "archetypes" && it.key() != "cars" && it.key() != "comment") {
-      out.error = source + ": unknown top-level field \"" + it.key() + "\"";
-      return out;
+  data::Table table(source);
+  CarCatalogue cat;
+  if (table.parse(json_text)) {
+    const data::Node root = table.root();
+    if (!root.is_object() || !root["archetypes"].is_object() || !root["cars"].is_list())
+      root.fail("needs an \"archetypes\" object and a \"cars\" list");
+    root.refuse_unknown({"comment"});
+
+    const data::Node arch = root["archetypes"];
+    for (const std::string& name : arch.keys()) {
+      if (!table.ok()) break;
+      CarSettings c;
+      c.name = name;
+      c.archetype = name;
+      read_car(arch[name].as_entry("archetype \"" + name + "\""), c, false);
+      cat.archetypes.push_back(std::move(c));
     }
 
-  const json& arch = root["archetypes"];
-  for (auto it = arch.begin(); it != arch.end(); ++it) {
-    Ctx ctx{source, "archetype \"" + it.key() + "\"", {}};
-    CarSettings c;
-    c.name = it.key();
-    c.archetype = it.key();
-    read_car(it.value(), c, ctx, false);
-    if (ctx.failed()) {
-      out.error = ctx.error;
-      return out;
+    const auto cars = table.ok() ? root.list("cars") : std::vector<data::Node>{};
+    for (std::size_t i = 0; i < cars.size() && table.ok(); ++i) {
+      data::Node entry = cars[i].as_entry("car " + std::to_string(i));
+      if (!entry.is_object()) {
+        entry.fail("expected an object");
+        break;
+      }
+      const std::string name = entry.required_text("name");
+      if (!table.ok()) break;
+      entry = entry.as_entry("car \"" + name + "\"");
+      if (cat.find(name)) {
+        entry.fail_at("name", "is used by an earlier car");
+        break;
+      }
+      const data::Node base_name = entry["archetype"];
+      const std::string archetype = base_name.is_text() ? base_name.text() : std::string();
+      if (archetype.empty() || !arch.has(archetype)) {
+        entry.fail_at("archetype", "must name one of the archetypes");
+        break;
+      }
+      CarSettings c;
+      c.name = name;
+      c.archetype = archetype;
+      read_car(table.merged(arch[archetype], entry, entry.entry()), c, true);
+      cat.cars.push_back(std::move(c));
     }
-    out.catalogue.archetypes.push_back(std::move(c));
   }
-
-  const json& cars = root["cars"];
-  for (std::size_t i = 0; i < cars.size(); ++i) {
-    const json& entry = cars[i];
-    Ctx ctx{source, "car " + std::to_string(i), {}};
-    if (!entry.is_object()) {
-      ctx.fail("(entry)", "must be an object");
-      out.error = ctx.error;
-      return out;
-    }
-    if (!entry.contains("name") || !entry["name"].is_string() || entry["name"].get<std::string>().empty()) {
-      ctx.fail("name", "must be a non-empty text");
-      out.error = ctx.error;
-      return out;
-    }
-    const std::string name = entry["name"].get<std::string>();
-    ctx.car = "car \"" + name + "\"";
-    if (out.catalogue.find(name)) {
-      ctx.fail("name", "is used by an earlier car");
-      out.error = ctx.error;
-      return out;
-    }
-    const std::string archetype = entry.contains("archetype") && entry["archetype"].is_string()
-                                      ? entry["archetype"].get<std::string>() : std::string();
-    if (!arch.contains(archetype)) {
-      ctx.fail("archetype", "must name one of the archetypes");
-      out.error = ctx.error;
-      return out;
-    }
-    json merged = arch[archetype];
-    merged.merge_patch(entry);
-    CarSettings c;
-    c.name = name;
-    c.archetype = archetype;
-    read_car(merged, c, ctx, true);
-    if (ctx.failed()) {
-      out.error = ctx.error;
-      return out;
-    }
-    out.catalogue.cars.push_back(std::move(c));
+  if (!table.ok()) {
+    out.error = table.error();
+    return out;
   }
+  out.catalogue = std::move(cat);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/vehicle/tyre_effects.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/live_list.hpp"
@@ -47,6 +48,18 @@ int TyreMarks::live_points() const {
   int n = 0;
   for (const auto& p : points_) n += alpha(p) > 0 ? 1 : 0;
   return n;
+}
+
+void TyreMarks::ribbon_quads(std::vector<RibbonQuad>& out) const {
+  for (const TyreMarkPoint& p : points_) {
+    if (p.serial == 0) continue;
+    const TyreMarkPoint* q = previous_of(p);
+    if (!q) continue;
+    const float a = std::min(alpha(p), alpha(*q));
+    if (a <= 0.01f) continue;
+    const Vec3 s0 = q->side * (q->width * 0.5f), s1 = p.side * (p.width * 0.5f);
+    out.push_back({{q->position - s0, p.position - s1, p.position + s1, q->position + s0}, a});
+  }
 }
 
 void TyreMarks::clear() {

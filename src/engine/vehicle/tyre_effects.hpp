@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/core.hpp"
+#include "engine/render/ribbons.hpp"
 #include "engine/vehicle/vehicle_model.hpp"
 
 namespace plat {
@@ -37,7 +38,7 @@ struct TyreMarkPoint {
   uint32_t previous = 0;  // serial of the point this one continues from; 0 starts a strip
 };
 
-class TyreMarks : public Component {
+class TyreMarks : public RibbonSource {
  public:
   int capacity = 4096;        // points kept; the oldest are reused
   float fade_time = 90.0f;    // a mark is gone this long after it was laid (s)
@@ -56,6 +57,8 @@ class TyreMarks : public Component {
   float alpha(const TyreMarkPoint& p) const;
   int live_points() const;
   void clear();
+  // A quad between every point and the one it continues from.
+  void ribbon_quads(std::vector<RibbonQuad>& out) const override;
 
   void on_enable() override;
   void on_disable() override;

@@ -3,7 +3,6 @@
 #include "engine/audio/audio.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/prefs/prefs.hpp"
 #include "engine/render/animator.hpp"
 #include "engine/render/particles.hpp"
 #include "engine/render/renderers.hpp"
@@ -12,59 +11,6 @@
 #include "engine/vehicle/vehicle.hpp"
 
 namespace driving {
-
-// --- preferences ----------------------------------------------------------------------------
-
-plat::PrefStore* prefs(plat::Engine& e) { return e.service<plat::PrefStore>(); }
-
-int32_t pref_int(plat::Engine& e, std::string_view key) {
-  auto* p = prefs(e);
-  return p ? p->get_int(key) : 0;
-}
-
-void set_pref_int(plat::Engine& e, std::string_view key, int32_t v) {
-  if (auto* p = prefs(e)) p->set_int(key, v);
-}
-
-float pref_float(plat::Engine& e, std::string_view key) {
-  auto* p = prefs(e);
-  return p ? p->get_float(key) : 0.0f;
-}
-
-// --- widgets --------------------------------------------------------------------------------
-
-void set_text(plat::Object* w, std::string_view text) {
-  if (!w) return;
-  if (auto* l = w->get<plat::ui::Label>()) {
-    if (l->text != text) l->text.assign(text);
-  } else if (auto* t = w->get<plat::TextMesh>()) {
-    if (t->text != text) t->text.assign(text);
-  }
-}
-
-std::string text_of(const plat::Object* w) {
-  if (!w) return {};
-  if (auto* l = w->get<plat::ui::Label>()) return l->text;
-  if (auto* t = w->get<plat::TextMesh>()) return t->text;
-  return {};
-}
-
-void set_fill(plat::Object* w, float amount) {
-  if (!w) return;
-  if (auto* i = w->get<plat::ui::Image>()) i->set_fill_amount(amount);
-}
-
-float fill_of(const plat::Object* w) {
-  if (!w) return 0;
-  auto* i = w->get<plat::ui::Image>();
-  return i ? i->fill_amount() : 0.0f;
-}
-
-void set_active(plat::Object* o, bool on) {
-  if (o && o->active_self() != on) o->set_active(on);
-}
-
-bool is_active(const plat::Object* o) { return o && o->active_in_hierarchy(); }
 
 // --- animation and sound -----------------------------------------------------------------------
 
@@ -78,17 +24,12 @@ void set_animation_enabled(plat::Object* o, bool on) {
   if (auto* a = o->get<plat::Animator>()) a->set_enabled(on);
 }
 
-void play_sound(plat::Object* o) {
-  if (!o) return;
-  if (auto* s = o->get<plat::AudioSource>()) s->play();
-}
-
 void set_sound_enabled(plat::Object* o, bool on) {
   if (!o) return;
   if (auto* s = o->get<plat::AudioSource>()) s->set_enabled(on);
 }
 
-void set_master_volume(plat::Engine&, float v) { plat::Audio::set_master_volume(v); }
+void set_master_volume(plat::Engine& e, float v) { plat::Audio::of(e).set_master_volume(v); }
 
 // --- effects ------------------------------------------------------------------------------------
 

@@ -1,9 +1,11 @@
-// The few platform services the driving and mission components touch, in one place.
+// The few platform services the driving and mission components touch beyond the shared scene
+// operations (game/common/scene_ops.hpp): animation, effects on the car, its vehicle physics, the
+// follow camera, ray casts and keys.
 //
 // The game's components hold the widgets, effects and the car they drive as checked object
-// references (a widget is a scene object with a label or a sprite on it). Everything they do to
-// those objects goes through these functions, so each rule reads the same everywhere and a missing
-// widget is one quiet no-op instead of a crash. None of them keeps state of its own.
+// references. Everything they do to those objects goes through these functions, so each rule
+// reads the same everywhere and a missing object is one quiet no-op instead of a crash. None of
+// them keeps state of its own.
 #pragma once
 
 #include <functional>
@@ -12,6 +14,7 @@
 
 #include "engine/core/core.hpp"
 #include "engine/math/math.hpp"
+#include "game/common/scene_ops.hpp"
 
 namespace plat {
 class PrefStore;
@@ -20,29 +23,24 @@ class Rigidbody;
 
 namespace driving {
 
-// --- the preference store (an engine service) ---------------------------------------------------
-plat::PrefStore* prefs(plat::Engine& e);
-int32_t pref_int(plat::Engine& e, std::string_view key);
-void set_pref_int(plat::Engine& e, std::string_view key, int32_t v);
-float pref_float(plat::Engine& e, std::string_view key);
-
-// --- widgets -----------------------------------------------------------------------------------
-// Text of the label (or 3D text) on the object.
-void set_text(plat::Object* widget, std::string_view text);
-std::string text_of(const plat::Object* widget);
-// Fill amount of the sprite on the object (0..1, larger values show full).
-void set_fill(plat::Object* widget, float amount);
-float fill_of(const plat::Object* widget);
-void set_active(plat::Object* o, bool on);
-bool is_active(const plat::Object* o);
+// The shared scene operations, under the names the driving code has always used.
+using common::fill_of;
+using common::is_active;
+using common::play_sound;
+using common::pref_float;
+using common::pref_int;
+using common::set_active;
+using common::set_fill;
+using common::set_pref_int;
+using common::set_text;
+using common::text_of;
 
 // --- animation and sound -------------------------------------------------------------------------
 // Plays a state of the object's animator at a normalized time (scrubbing a button, a pose).
 void play_state(plat::Object* o, std::string_view state, int layer, float normalized_time);
 // Switches the object's animation component (the completion animation, the finish flag's wave).
 void set_animation_enabled(plat::Object* o, bool on);
-// Plays the object's sound source from the start; switches it on and off.
-void play_sound(plat::Object* o);
+// Switches the object's sound source on and off.
 void set_sound_enabled(plat::Object* o, bool on);
 void set_master_volume(plat::Engine& e, float v);
 

@@ -9,7 +9,8 @@
 #include "game/missions/driftchecker.hpp"
 #include "game/missions/level_manager.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "engine/audio/clips.hpp"
+#include "game/common/sounds.hpp"
 #include "engine/render/assets.hpp"
 #include "engine/render/particles.hpp"
 #include "engine/vehicle/vehicle.hpp"
@@ -25,13 +26,10 @@ float smoothstep(float a, float b, float x) {
   return t * t * (3 - 2 * t);
 }
 
-// A clip the scene gave, else the synthesised one of that name (made on first need).
-std::shared_ptr<plat::AudioClip> or_synth(const std::shared_ptr<plat::AudioClip>& given, std::string_view name) {
+// A clip the scene gave, else the registry's clip of that name (made from its recipe on first need).
+std::shared_ptr<plat::AudioClip> clip_or_named(const std::shared_ptr<plat::AudioClip>& given, std::string_view name) {
   if (given) return given;
-  auto& assets = plat::Assets::get();
-  if (auto c = assets.find_clip(name)) return c;
-  plat::synth::register_clips(&assets);
-  return assets.find_clip(name);
+  return plat::Clips::get().find(name);
 }
 
 plat::AudioSource& looping_source(plat::Object& car, const char* name) {
@@ -143,11 +141,11 @@ void VehicleAudio1::on_disable() {
 }
 
 void VehicleAudio1::start() {
-  engineCoastClip = or_synth(engineCoastClip, plat::synth::kEngineCoast);
-  engineDriveClip = or_synth(engineDriveClip, plat::synth::kEngineDrive);
-  engineHighClip = or_synth(engineHighClip, plat::synth::kEngineHigh);
-  skidClip = or_synth(skidClip, plat::synth::kSkid);
-  engineReferenceRpm = engineReferenceRpm > 0 ? engineReferenceRpm : plat::synth::kEngineReferenceRpm;
+  engineCoastClip = clip_or_named(engineCoastClip, sounds::kEngineCoast);
+  engineDriveClip = clip_or_named(engineDriveClip, sounds::kEngineDrive);
+  engineHighClip = clip_or_named(engineHighClip, sounds::kEngineHigh);
+  skidClip = clip_or_named(skidClip, sounds::kSkid);
+  engineReferenceRpm = engineReferenceRpm > 0 ? engineReferenceRpm : sounds::kEngineReferenceRpm;
   if (plat::Vehicle* v = vehicle()) {
     sound_rpm_ = v->engine_rpm();
     dump_.last_throttle = v->throttle;
@@ -249,7 +247,7 @@ void VehicleAudio1::pick_dump_clip() {
     }
     index = static_cast<int>(level->Fire_Sounds.size()) - 1;
   }
-  turboDumpClip = plat::Assets::get().clip(level->Fire_Sounds[static_cast<std::size_t>(index)]);
+  turboDumpClip = plat::Clips::get().clip(level->Fire_Sounds[static_cast<std::size_t>(index)]);
 }
 
 void VehicleAudio1::turbo_dump(const plat::Vehicle& v, float dt) {
@@ -264,7 +262,7 @@ void VehicleAudio1::turbo_dump(const plat::Vehicle& v, float dt) {
     ExhaustFire* f = ex.get();
     if (!f) continue;
     exhaustPos = f->object().position();
-    plat::Audio::play_clip_at_point(turboDumpClip, exhaustPos, turboDumpVolume, 1.0f);
+    plat::Audio::of(engine()).play_clip_at_point(turboDumpClip, exhaustPos, turboDumpVolume, 1.0f);
     dump_.dumped(now);
     f->DoFlameAnimation();
   }
@@ -281,7 +279,7 @@ void VehicleAudio1::DoImpactAudio(const driving::Impact& impact) {
     if (clip) {
       const float volume = minVolume + r * (maxVolume - minVolume) + (random01() * 2 - 1) * randomVolume;
       const float pitch = minPitch + r * (maxPitch - minPitch) + (random01() * 2 - 1) * randomPitch;
-      plat::Audio::play_clip_at_point(clip, impact.point, volume, pitch);  // drops anything below 0.01
+      plat::Audio::of(engine()).play_clip_at_point(clip, impact.point, volume, pitch);  // drops anything below 0.01
     }
   }
   auto* input = object().get<VehicleStandardInput>();
@@ -299,8 +297,7 @@ void VehicleAudio1::DoImpactAudio(const driving::Impact& impact) {
 // --- fitting a car -------------------------------------------------------------------------------
 
 VehicleAudio1& fit_car_sound(plat::Object& car, const CarSoundFit& fit) {
-  auto& assets = plat::Assets::get();
-  plat::synth::register_clips(&assets);
+  auto& clips = plat::Clips::get();
   if (car.get_all_in_children<ExhaustFire>(true).empty()) {
     int n = 0;
     for (const plat::Vec3& at : fit.exhausts) {
@@ -329,10 +326,10 @@ VehicleAudio1& fit_car_sound(plat::Object& car, const CarSoundFit& fit) {
   // A sound component made before the exhausts (outside a scene build) learns of them now.
   audio->exhaustFire.clear();
   for (ExhaustFire* f : car.get_all_in_children<ExhaustFire>(true)) audio->exhaustFire.emplace_back(f);
-  audio->hardImpactAudioClip = assets.find_clip(plat::synth::kImpactHard);
-  audio->softImpactAudioClip = assets.find_clip(plat::synth::kImpactSoft);
+  audio->hardImpactAudioClip = clips.find(sounds::kImpactHard);
+  audio->softImpactAudioClip = clips.find(sounds::kImpactSoft);
   if (auto* level = car.get<Level_Manager>(); level && level->Fire_Sounds.empty())
-    level->Fire_Sounds = {std::string(plat::synth::kTurboDump1), std::string(plat::synth::kTurboDump2),
-                          std::string(plat::synth::kTurboDump3)};
+    level->Fire_Sounds = {std::string(sounds::kTurboDump1), std::string(sounds::kTurboDump2),
+                          std::string(sounds::kTurboDump3)};
   return *audio;
 }

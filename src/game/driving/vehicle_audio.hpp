@@ -3,7 +3,7 @@
 //
 // Design note
 // - Engine: three looping layers of the synthesised engine (coast, drive, high; see
-//   engine/audio/synth.hpp) on child sources, all pitched by the audible engine speed over the
+//   content/art/sound_set.hpp) on child sources, all pitched by the audible engine speed over the
 //   clips' reference speed, and faded by load (the throttle, smoothed) and by how far up the rev
 //   range the engine is, so both the note and its timbre follow the engine. The audible engine
 //   speed follows the simulated one at most wheelsRpmChangeRateLimit x 60 rpm a second, so a

@@ -6,11 +6,9 @@
 #include "game/driving/links.hpp"
 #include "game/driving/myscript.hpp"
 #include "game/missions/driftchecker.hpp"
+#include "engine/input/input.hpp"
 
 namespace {
-
-constexpr int kLeftControl = 306;
-constexpr int kRightControl = 305;
 
 std::string int_text(int32_t v) { return std::to_string(v); }
 
@@ -65,11 +63,11 @@ void VehicleStandardInput::Stop_MainDrift_Score() {
 
 void VehicleStandardInput::fixed_update() {
   const float dt = engine().time().delta_time;
-  // 1. Totals as they stand before this step.
+  // The totals as they stand before this step.
   driving::set_text(totaldriftscore.get(), int_text(_totaldriftscore));
   driving::set_text(totaledgedriftscore.get(), int_text(_totaledgedriftscore));
 
-  // 2. Hit timer.
+  // A hit blocks scoring for two seconds.
   if (Car_Hitted) {
     if (makestop >= 2.0f)
       Car_Hitted = false;
@@ -77,17 +75,17 @@ void VehicleStandardInput::fixed_update() {
       makestop += dt;
   }
 
-  // 3.
+  // Nothing to drive without a car and the on-screen controls.
   if (!target) return;
   myscript* ms = myscript::myscript_ref.get();
   if (!ms) return;  // a scene without on-screen controls cannot drive
 
-  // 4. Inputs.
+  // The on-screen controls: steering, pedal, handbrake.
   const float S = std::clamp(ms->AccelRat, -1.0f, 1.0f);
   const float P = std::clamp(ms->driveranim, -1.0f, 1.0f);
   const float H = std::clamp(ms->HandBrake_Down, 0.0f, 1.0f);
 
-  // 5. Driver pose and head.
+  // The driver turns the wheel and looks into the turn.
   if (auto* driver = object().get<DriverController>()) {
     DriveAnim = driver->Driver_Main;
     driving::play_state(DriveAnim.get(), "Steer", 0, 0.35f - 0.35f * P);
@@ -95,7 +93,7 @@ void VehicleStandardInput::fixed_update() {
     if (driver->Neck_Bone) driver->Neck_Bone->set_local_rotation(plat::Quat::euler(0, smoothlook, 0));
   }
 
-  // 6. Forward and reverse.
+  // Forward and reverse demands.
   float F, R;
   if (throttleAndBrakeInput == ThrottleAndBrakeInput::SingleAxis) {
     F = std::clamp(ms->SteerRat, 0.0f, 1.0f);
@@ -105,7 +103,7 @@ void VehicleStandardInput::fixed_update() {
     R = std::clamp(driving::input_axis(engine(), brakeAxis), 0.0f, 1.0f);
   }
 
-  // 7. Throttle and brake.
+  // Throttle and brake from the two demands.
   plat::Object* car = target.get();
   const float speed = driving::vehicle_speed(car);
   float T = 0, B = 0;
@@ -121,14 +119,15 @@ void VehicleStandardInput::fixed_update() {
       else
         T = F;
     }
-  } else if (driving::key_held(engine(), kLeftControl) || driving::key_held(engine(), kRightControl)) {
+  } else if (driving::key_held(engine(), plat::key::left_control) ||
+             driving::key_held(engine(), plat::key::right_control)) {
     T = -R;
   } else {
     T = F;
     B = R;
   }
 
-  // 8. Drift scoring, by the pedal value and the steering.
+  // Drift scoring, by the pedal value and the steering.
   EdgeOnCarManager* em = edges();
   const bool rightway = em && em->rightway;
   if (F == 0) {

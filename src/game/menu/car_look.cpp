@@ -96,7 +96,7 @@ void MyStuff::pose_wheels(int w) const {
 
 void Store_car_assets::start() {
   plat::Engine& e = engine();
-  const int s = menu::get_int(e, progress::SelCar);
+  const int s = menu::pref_int(e, progress::SelCar);
 
   const int n = menu::stored_index(e, progress::car_neon_stored(s), Allneonlightcolors.size());
   if (const plat::Color* c = menu::at(Allneonlightcolors, n, "Allneonlightcolors")) set_projector_color(Neaon_.get(), *c);

@@ -16,27 +16,19 @@ void ControllerMenu::car_modifyBtn() {
   menu::click(engine());
 }
 
+// One of the three option lists in place of the main list.
 void ControllerMenu::car_neonSelect() {
-  set_active(neaonlist, true);
-  set_active(tirelist, false);
-  set_active(Headlightlist, false);
-  set_active(mainlist_, false);
+  menu::show_only(neaonlist, {&neaonlist, &tirelist, &Headlightlist, &mainlist_});
   menu::click(engine());
 }
 
 void ControllerMenu::car_tireSelect() {
-  set_active(tirelist, true);
-  set_active(neaonlist, false);
-  set_active(Headlightlist, false);
-  set_active(mainlist_, false);
+  menu::show_only(tirelist, {&neaonlist, &tirelist, &Headlightlist, &mainlist_});
   menu::click(engine());
 }
 
 void ControllerMenu::headlightselect() {
-  set_active(Headlightlist, true);
-  set_active(neaonlist, false);
-  set_active(tirelist, false);
-  set_active(mainlist_, false);
+  menu::show_only(Headlightlist, {&neaonlist, &tirelist, &Headlightlist, &mainlist_});
   menu::click(engine());
 }
 

@@ -124,8 +124,8 @@ void ControllerMenu::volume_state() {
   plat::Object* bar = Music_bar.get();
   auto* slider = bar ? bar->get<plat::ui::Slider>() : nullptr;
   if (!slider) return;
-  plat::Audio::set_master_volume(slider->value());
-  menu::prefs(engine()).set_float(progress::Volume, plat::Audio::master_volume());
+  plat::Audio::of(engine()).set_master_volume(slider->value());
+  menu::prefs(engine()).set_float(progress::Volume, plat::Audio::of(engine()).master_volume());
 }
 
 // --- screens ----------------------------------------------------------------------------------

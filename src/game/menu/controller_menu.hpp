@@ -66,6 +66,7 @@ class ControllerMenu : public plat::Component {
   std::shared_ptr<plat::Material> Mathelmets, MatGloves, MatSuits;
   std::vector<std::shared_ptr<plat::Texture>> Helmets_, Gloves_, Suits_;
   plat::ObjRef Driver, Car_, Mycamera;
+  int outfit_price = 5000;  // silver per outfit item, whichever kind; the buy button shows it
 
   // --- career and quick play --------------------------------------------------------------------
   std::vector<plat::ObjRef> All_Maps;  // career map pages of five levels
@@ -76,8 +77,6 @@ class ControllerMenu : public plat::Component {
   // Kind of reward owed for the rewarded video last asked for in the menu ("Gift", "Car", ...).
   std::string Where_;
 
-  // Every outfit item costs this much silver.
-  static constexpr int kOutfitPrice = 5000;
   // A quick-play location costs this much silver.
   static constexpr int kQuickPlayPrice = 8000;
   // The wheel price held for the menu visit once wheel option 1 has been bought.

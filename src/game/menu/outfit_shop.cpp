@@ -42,27 +42,22 @@ void ControllerMenu::Drivercustombtn() {
   menu::click(engine());
 }
 
+// One of the three boxes in place of the icon row.
 void ControllerMenu::helmet_icon() {
   set_active(customicon, false);
-  set_active(helmetbox, true);
-  set_active(glousebox, false);
-  set_active(jercybox, false);
+  menu::show_only(helmetbox, {&helmetbox, &glousebox, &jercybox});
   menu::click(engine());
 }
 
 void ControllerMenu::GlouseIcon() {
   set_active(customicon, false);
-  set_active(glousebox, true);
-  set_active(helmetbox, false);
-  set_active(jercybox, false);
+  menu::show_only(glousebox, {&helmetbox, &glousebox, &jercybox});
   menu::click(engine());
 }
 
 void ControllerMenu::jercyIcon() {
   set_active(customicon, false);
-  set_active(jercybox, true);
-  set_active(helmetbox, false);
-  set_active(glousebox, false);
+  menu::show_only(jercybox, {&helmetbox, &glousebox, &jercybox});
   menu::click(engine());
 }
 
@@ -137,7 +132,7 @@ void ControllerMenu::outfit_state() {
 
 void ControllerMenu::Purchase_withcoins_DriverCustm() {
   plat::PrefStore& store = menu::prefs(engine());
-  if (store.get_int(progress::TCoins) < kOutfitPrice) return;
+  if (store.get_int(progress::TCoins) < outfit_price) return;
   const std::pair<const plat::ObjRef&, progress::Key> open[] = {
       {helmetbox, progress::helmet(present_helmet_val)},
       {glousebox, progress::glouse(present_glouse_val)},
@@ -150,7 +145,7 @@ void ControllerMenu::Purchase_withcoins_DriverCustm() {
       store.set_int(key, progress::kOwned);
       bought = true;
     }
-  if (bought) store.set_int(progress::TCoins, store.get_int(progress::TCoins) - kOutfitPrice);
+  if (bought) store.set_int(progress::TCoins, store.get_int(progress::TCoins) - outfit_price);
 }
 
 void ControllerMenu::Watchavideo_Drivercustom_Helmat() {

@@ -46,7 +46,7 @@ void ControllerMenu::career_btn() {
   set_active(Levelselection_, false);
   set_active(careerLevel_, false);
   menu::click(engine());
-  menu::set_int(engine(), progress::DriftCheck, 1);
+  menu::set_pref_int(engine(), progress::DriftCheck, 1);
   set_active(careerLevel_, true);
 }
 
@@ -72,9 +72,9 @@ void ControllerMenu::Maps_selected(plat::Object* my) {
 void ControllerMenu::Level_slelection_career(plat::Object* owned) {
   plat::Engine& e = engine();
   const int level = menu::index_of(owned);
-  menu::set_int(e, progress::SelLevel, level);
+  menu::set_pref_int(e, progress::SelLevel, level);
   show_level_texts(level);
-  menu::set_int(e, progress::SelCar, presentcarid);
+  menu::set_pref_int(e, progress::SelCar, presentcarid);
   menu::click(e);
   if (owned && owned->parent())
     if (auto* glows = owned->parent()->get<Glow_Stores>())
@@ -91,9 +91,9 @@ void ControllerMenu::career_() {
   set_active(Levelselection_, false);
   set_active(careerLevel_, false);
   set_active(loadingscreen, true);
-  menu::set_int(e, progress::SelCar, presentcarid);
+  menu::set_pref_int(e, progress::SelCar, presentcarid);
   menu::click(e);
-  menu::set_int(e, progress::freestyle, 0);
+  menu::set_pref_int(e, progress::freestyle, 0);
   auto* tasks = object().get<missions::TasksAll>();
   const std::size_t levels = tasks ? tasks->SceneName.size() : 0;
   const int level = menu::stored_index(e, progress::SelLevel, levels);
@@ -113,7 +113,7 @@ void ControllerMenu::quickplay_btn() {
   set_active(careerLevel_, false);
   set_active(Levelselection_, true);
   menu::click(engine());
-  menu::set_int(engine(), progress::DriftCheck, 0);
+  menu::set_pref_int(engine(), progress::DriftCheck, 0);
 }
 
 void ControllerMenu::quickplayback() {
@@ -177,15 +177,15 @@ void Careerlevelunlock::awake() {
 void Careerlevelunlock::on_enable() {
   plat::Engine& e = engine();
   const int level = menu::index_of(&object());
-  if (menu::get_int(e, progress::HighestLevel) != level) return;
+  if (menu::pref_int(e, progress::HighestLevel) != level) return;
   set_active(menu::child(&object(), 0), true);
-  menu::set_int(e, progress::SelLevel, level);
+  menu::set_pref_int(e, progress::SelLevel, level);
   if (ControllerMenu* c = controller(e)) c->show_level_texts(level);
 }
 
 void Careerlevelunlock::update() {
   const int level = menu::index_of(&object());
-  if (menu::get_int(engine(), progress::HighestLevel) < level)
+  if (menu::pref_int(engine(), progress::HighestLevel) < level)
     menu::set_button_enabled(&object(), false);
   else
     set_active(activelevelsprite, false);
@@ -195,7 +195,7 @@ Myunlock::Myunlock() { op("MyUnlock__", [this] { MyUnlock__(); }); }
 
 void Myunlock::on_enable() {
   plat::Engine& e = engine();
-  const int highest = menu::get_int(e, progress::HighestLevel);
+  const int highest = menu::pref_int(e, progress::HighestLevel);
   if (highest < num || highest > num + 4) return;
   if (plat::Object* list = object().parent())
     if (auto* centring = list->get<plat::ui::CenterList>()) centring->center_on(object());
@@ -203,7 +203,7 @@ void Myunlock::on_enable() {
 }
 
 void Myunlock::update() {
-  const bool locked = menu::get_int(engine(), progress::HighestLevel) < num;
+  const bool locked = menu::pref_int(engine(), progress::HighestLevel) < num;
   set_active(menu::child(&object(), 1), locked);
   if (locked) return;
   menu::set_button_enabled(&object(), true);
@@ -211,20 +211,20 @@ void Myunlock::update() {
 }
 
 void Myunlock::MyUnlock__() {
-  plat::log_info(menu::get_int(engine(), progress::HighestLevel) >= num ? "unlock" : "lock");
+  plat::log_info(menu::pref_int(engine(), progress::HighestLevel) >= num ? "unlock" : "lock");
 }
 
 QuickPlayUnlock_::QuickPlayUnlock_() { op("QuickPlay_Redirect", [this] { QuickPlay_Redirect(); }); }
 
 void QuickPlayUnlock_::update() {
-  if (menu::get_int(engine(), progress::quick(menu::index_of(&object()))) != 1) return;
+  if (menu::pref_int(engine(), progress::quick(menu::index_of(&object()))) != 1) return;
   menu::set_all_active(offall, false);
   set_active(menu::obj_at(offall, 2, "offall"), true);
 }
 
 void QuickPlayUnlock_::QuickPlay_Redirect() {
   plat::Engine& e = engine();
-  if (menu::get_int(e, progress::quick(menu::index_of(&object()))) != 1) return;
+  if (menu::pref_int(e, progress::quick(menu::index_of(&object()))) != 1) return;
   ControllerMenu* c = controller(e);
   if (!c) return;
   set_active(c->mainmenuscreen, false);
@@ -232,11 +232,11 @@ void QuickPlayUnlock_::QuickPlay_Redirect() {
   set_active(c->loadingscreen, true);
   set_active(c->Levelselection_, false);
   set_active(c->careerLevel_, false);
-  menu::set_int(e, progress::SelCar, c->presentcarid);
+  menu::set_pref_int(e, progress::SelCar, c->presentcarid);
   menu::click(e);
-  menu::set_int(e, progress::freestyle, freestyleHa ? 1 : 0);
+  menu::set_pref_int(e, progress::freestyle, freestyleHa ? 1 : 0);
   const int level = quickplay_level_of(Scene_Name);
-  if (level >= 0) menu::set_int(e, progress::SelLevel, level);
+  if (level >= 0) menu::set_pref_int(e, progress::SelLevel, level);
   if (!load_level(e, Scene_Name)) {
     set_active(c->loadingscreen, false);
     set_active(c->Levelselection_, true);

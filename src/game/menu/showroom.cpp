@@ -46,7 +46,7 @@ void ControllerMenu::PrevCar() {
 
 void ControllerMenu::showroom_state() {
   plat::Engine& e = engine();
-  const bool owned = progress::car_is_owned(menu::get_int(e, progress::car_owned(presentcarid)));
+  const bool owned = progress::car_is_owned(menu::pref_int(e, progress::car_owned(presentcarid)));
   set_active(Career_btn, owned);
   set_active(QuickPlay_btn, owned);
   set_active(coins_btn, !owned);
@@ -58,7 +58,7 @@ void ControllerMenu::showroom_state() {
   if (owned) return;
   if (const int* price = menu::at(All_Car_prices, presentcarid, "All_Car_prices"))
     menu::set_first_child_text(coins_btn.get(), std::to_string(*price));
-  const int videos = menu::get_int(e, progress::car_lock(presentcarid));
+  const int videos = menu::pref_int(e, progress::car_lock(presentcarid));
   currentidvideo_ = videos == 5 ? 4 : videos;
   menu::set_first_child_text(video_btn.get(), progress::counter_label(currentidvideo_));
 }

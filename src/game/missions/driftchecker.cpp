@@ -91,7 +91,7 @@ void driftchecker::SelectedLevelAssign() {
 }
 
 void driftchecker::start() {
-  if (auto* p = driving::prefs(engine())) progress::start_gameplay_run(*p);
+  if (common::has_prefs(engine())) progress::start_gameplay_run(common::prefs(engine()));
   if (career()) {
     for (auto& o : freestyleenable) driving::set_active(o.get(), false);
     for (auto& o : freestyledisable) driving::set_active(o.get(), true);

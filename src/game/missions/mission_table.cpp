@@ -1,19 +1,17 @@
 #include "game/missions/mission_table.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <variant>
 
-#include "engine/core/paths.hpp"
+#include "engine/core/log.hpp"
+#include "engine/data/table.hpp"
 
 namespace missions {
 
 namespace {
 
-using Json = nlohmann::json;
 using Member = std::variant<float DriftMaker::*, int32_t DriftMaker::*, bool DriftMaker::*>;
 
 struct Field {
@@ -53,131 +51,71 @@ const Field kFields[] = {
     {"ReachmaxspeedCheck", &DriftMaker::ReachmaxspeedCheck},
 };
 
-const Field* field_named(std::string_view name) {
-  for (const Field& f : kFields)
-    if (name == f.name) return &f;
-  return nullptr;
-}
-
-struct Failure {
-  std::string message;
-};
-
-[[noreturn]] void fail(std::string_view file, const std::string& entry, std::string_view field, std::string_view what) {
-  std::string m(file);
-  m += ": ";
-  m += entry;
-  if (!field.empty()) {
-    m += ", field \"";
-    m += field;
-    m += "\"";
-  }
-  m += ": ";
-  m += what;
-  throw Failure{m};
-}
-
-void read_field(const Field& f, const Json& v, DriftMaker& rec, std::string_view file, const std::string& entry) {
+void read_field(const Field& f, const plat::data::Node& v, DriftMaker& rec) {
   std::visit(
       [&](auto member) {
         using T = std::remove_reference_t<decltype(rec.*member)>;
-        if constexpr (std::is_same_v<T, bool>) {
-          if (!v.is_boolean()) fail(file, entry, f.name, "expected true or false");
-          rec.*member = v.get<bool>();
-        } else if constexpr (std::is_same_v<T, int32_t>) {
-          if (!v.is_number_integer()) fail(file, entry, f.name, "expected a whole number");
-          const auto n = v.get<int64_t>();
-          if (n < 0 || n > 100000) fail(file, entry, f.name, "out of range (0 to 100000)");
-          rec.*member = static_cast<int32_t>(n);
-        } else {
-          if (!v.is_number()) fail(file, entry, f.name, "expected a number");
-          const double d = v.get<double>();
-          if (!std::isfinite(d) || d < 0 || d > 1e7) fail(file, entry, f.name, "out of range (0 to 10000000)");
-          rec.*member = static_cast<float>(d);
-        }
+        if constexpr (std::is_same_v<T, bool>) rec.*member = v.flag();
+        else if constexpr (std::is_same_v<T, int32_t>) rec.*member = static_cast<int32_t>(v.whole(0, 100000));
+        else rec.*member = static_cast<float>(v.number(0, 1e7));
       },
       f.member);
 }
 
-DriftMaker read_record(const Json& j, std::string_view file, const std::string& entry) {
-  if (!j.is_object()) fail(file, entry, "", "expected an object");
+DriftMaker read_record(const plat::data::Node& j) {
   DriftMaker rec;
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const Field* f = field_named(it.key());
-    if (!f) fail(file, entry, it.key(), "unknown field");
-    read_field(*f, it.value(), rec, file, entry);
+  if (!j.is_object()) return j.fail("expected an object"), rec;
+  for (const Field& f : kFields) {
+    const plat::data::Node v = j[f.name];
+    if (v.present()) read_field(f, v, rec);
   }
-  if (rec.timersec > 60) fail(file, entry, "timersec", "more than 60 seconds");
-  if (rec.timermins == 0 && rec.timersec == 0) fail(file, entry, "timersec", "the time limit is zero");
-  if (rec.Totallap < 1) fail(file, entry, "Totallap", "a level needs at least one lap");
-  if (rec.currentlap < 1 || rec.currentlap > rec.Totallap) fail(file, entry, "currentlap", "must lie in 1..Totallap");
+  j.refuse_unknown();
+  if (!j.ok()) return rec;
+  if (rec.timersec > 60) j.fail_at("timersec", "more than 60 seconds");
+  else if (rec.timermins == 0 && rec.timersec == 0) j.fail_at("timersec", "the time limit is zero");
+  else if (rec.Totallap < 1) j.fail_at("Totallap", "a level needs at least one lap");
+  else if (rec.currentlap < 1 || rec.currentlap > rec.Totallap) j.fail_at("currentlap", "must lie in 1..Totallap");
   return rec;
-}
-
-std::string text_field(const Json& j, const char* name, std::string_view file, const std::string& entry) {
-  auto it = j.find(name);
-  if (it == j.end()) fail(file, entry, name, "missing");
-  if (!it->is_string() || it->get<std::string>().empty()) fail(file, entry, name, "expected a non-empty text");
-  return it->get<std::string>();
 }
 
 }  // namespace
 
 bool parse_mission_table(std::string_view json_text, std::string_view file, MissionTable& out, std::string& error) {
+  plat::data::Table t{std::string(file)};
   MissionTable table;
-  try {
-    Json doc;
-    try {
-      doc = Json::parse(json_text);
-    } catch (const Json::parse_error& e) {
-      fail(file, "the file", "", std::string("not valid JSON (") + e.what() + ")");
-    }
-    if (!doc.is_object()) fail(file, "the file", "", "expected an object at the top");
-    const auto rec_it = doc.find("records");
-    if (rec_it == doc.end() || !rec_it->is_array()) fail(file, "the file", "records", "expected a list of records");
-    int i = 0;
-    for (const Json& r : *rec_it) {
-      table.records.push_back(read_record(r, file, "record " + std::to_string(i)));
-      ++i;
-    }
-    if (table.records.size() < static_cast<std::size_t>(kNormalisedRecords))
-      fail(file, "the file", "records", "needs at least " + std::to_string(kNormalisedRecords) + " records, has " +
-                                            std::to_string(table.records.size()));
-    const auto lev_it = doc.find("levels");
-    if (lev_it == doc.end() || !lev_it->is_array() || lev_it->empty())
-      fail(file, "the file", "levels", "expected a non-empty list of career levels");
-    if (lev_it->size() > table.records.size()) fail(file, "the file", "levels", "more levels than records");
-    i = 0;
-    for (const Json& l : *lev_it) {
-      const std::string entry = "level " + std::to_string(i);
-      if (!l.is_object()) fail(file, entry, "", "expected an object");
-      for (auto it = l.begin(); it != l.end(); ++it)
-        if (it.key() != "mission" && it.key() != "bonus" && it.key() != "scene") fail(file, entry, it.key(), "unknown field");
-      table.mission_text.push_back(text_field(l, "mission", file, entry));
-      table.bonus_text.push_back(text_field(l, "bonus", file, entry));
-      std::string scene = text_field(l, "scene", file, entry);
-      if (std::find(std::begin(kLocations), std::end(kLocations), scene) == std::end(kLocations))
-        fail(file, entry, "scene", "\"" + scene + "\" is not a gameplay scene");
+  if (t.parse(json_text)) {
+    const plat::data::Node doc = t.root();
+    if (!doc.is_object()) doc.fail("expected an object at the top");
+    const auto records = doc.list("records");
+    for (std::size_t i = 0; i < records.size() && t.ok(); ++i)
+      table.records.push_back(read_record(records[i].as_entry("record " + std::to_string(i))));
+    if (t.ok() && table.records.size() < static_cast<std::size_t>(kNormalisedRecords))
+      doc.fail_at("records", "needs at least " + std::to_string(kNormalisedRecords) + " records, has " +
+                                 std::to_string(table.records.size()));
+    const auto levels = doc.list("levels", 1);
+    if (t.ok() && levels.size() > table.records.size()) doc.fail_at("levels", "more levels than records");
+    for (std::size_t i = 0; i < levels.size() && t.ok(); ++i) {
+      const plat::data::Node l = levels[i].as_entry("level " + std::to_string(i));
+      if (!l.is_object()) {
+        l.fail("expected an object");
+        break;
+      }
+      table.mission_text.push_back(l.required_text("mission"));
+      table.bonus_text.push_back(l.required_text("bonus"));
+      std::string scene = l.required_text("scene");
+      l.refuse_unknown();
+      if (t.ok() && std::find(std::begin(kLocations), std::end(kLocations), scene) == std::end(kLocations))
+        l.fail_at("scene", "\"" + scene + "\" is not a gameplay scene");
       table.scene_name.push_back(std::move(scene));
-      ++i;
     }
-  } catch (const Failure& f) {
-    error = f.message;
+    doc.refuse_unknown({"format", "version", "about", "comment"});
+  }
+  if (!t.ok()) {
+    error = t.error();
     return false;
   }
   out = std::move(table);
   return true;
-}
-
-const MissionTable& mission_table() {
-  static const MissionTable table = [] {
-    MissionTable t;
-    std::string text, error;
-    if (!plat::read_data_file("missions.json", text)) return t;
-    if (!parse_mission_table(text, "missions.json", t, error)) plat::log_error(error);
-    return t;
-  }();
-  return table;
 }
 
 void fill_tasks(TasksAll& tasks, const MissionTable& table) {

@@ -4,10 +4,11 @@
 // - `DriftMaker` is one level's mission exactly as the evaluator copies it; the drift goals are
 //   stored as one fifth of the score to reach (the evaluator multiplies them when the scene is
 //   created). `TasksAll` holds the three parallel text columns.
-// - The file is read once per process and kept; every gameplay scene copies what it needs, so a
-//   scene can scale its own copy of the records without touching anybody else's.
+// - The file is read once, with the other content tables, when the game starts (content's
+//   `GameData`); every gameplay scene copies what it needs, so a scene can scale its own copy of
+//   the records without touching anybody else's.
 // - A malformed file is refused as a whole with a message naming the file, the entry and the
-//   field; callers log it and carry on with an empty table (levels then cannot be selected).
+//   field, and the game does not start.
 #pragma once
 
 #include <cstdint>
@@ -76,10 +77,6 @@ inline constexpr int kNormalisedRecords = 100;
 // Parses a table from JSON text. On failure returns false and sets `error` to a message naming
 // `file`, the entry and the field.
 bool parse_mission_table(std::string_view json_text, std::string_view file, MissionTable& out, std::string& error);
-
-// The shipped table (data/missions.json), loaded on first use. Empty when it could not be loaded
-// (the reason is logged once).
-const MissionTable& mission_table();
 
 // Copies the text columns into a scene's `TasksAll`.
 void fill_tasks(TasksAll& tasks, const MissionTable& table);

@@ -12,8 +12,7 @@ GamePlay_scriptManager::GamePlay_scriptManager() { op("camerachange", [this] { c
 
 int GamePlay_scriptManager::selected_car() const {
   // Read every frame: a hand-edited value outside the list is clamped, and reported once.
-  auto* p = driving::prefs(engine());
-  return p ? progress::read_index(*p, progress::SelCar, static_cast<int32_t>(All_cars.size())) : 0;
+  return common::stored_index(engine(), progress::SelCar, All_cars.size());
 }
 
 void GamePlay_scriptManager::awake() {
@@ -34,8 +33,8 @@ void GamePlay_scriptManager::awake() {
 void GamePlay_scriptManager::update() {
   if (All_cars.empty()) return;
   const bool alternative = driving::pref_int(engine(), progress::camerachange) == 0;
-  // The flag is only ever set here, like the design it follows: once the alternative target has
-  // been followed in a run, the camera keeps its roll adaptation.
+  // The flag is set here and never cleared: once the alternative target has been followed in a
+  // run, the camera keeps its roll adaptation for the rest of it.
   if (alternative) checkcar = true;
   const int car = selected_car();
   plat::Object* target = All_cars[car].get();

@@ -217,7 +217,7 @@ void spotadsdisplay1::paid() { rewards::reward_dispatch(engine()); }
 namespace rewards {
 
 void reward_dispatch(plat::Engine& e) {
-  if (menu::get_int(e, progress::GamePlay) == 0) {
+  if (menu::pref_int(e, progress::GamePlay) == 0) {
     if (ControllerMenu* cm = ControllerMenu::cm.get())
       cm->watchedvideo();
     else

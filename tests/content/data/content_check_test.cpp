@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "support/game_rig.hpp"
+#include "content/data/game_data.hpp"
 #include "game/driving/vehicle_input.hpp"
 #include "game/missions/driftchecker.hpp"
 #include "game/missions/mission_table.hpp"
@@ -24,9 +25,9 @@ LevelRun drive_level(int level) {
   testing_rig::GameRig rig;
   rig.career(level);
   rig.prefs.set_int("HighestLevel", level);
-  EXPECT_TRUE(rig.load(missions::mission_table().scene_name[level]));
+  EXPECT_TRUE(rig.load(content::shipped_game_data().missions.scene_name[level]));
   EXPECT_TRUE(content::attach_bot(rig.engine));
-  const auto& rec = missions::mission_table().records[level];
+  const auto& rec = content::shipped_game_data().missions.records[level];
   const float limit = static_cast<float>(rec.timermins * 60 + rec.timersec) + 3.0f;
   auto* finish = rig.engine.find_component<Level_Cmpt>();
   plat::Object* line = rig.engine.find_path("FinishLine");
@@ -48,7 +49,7 @@ LevelRun drive_level(int level) {
 }
 
 TEST(ContentCheck, TheBotFinishesEveryIndiaCareerLevelInTime) {
-  const auto& table = missions::mission_table();
+  const auto& table = content::shipped_game_data().missions;
   int checked = 0;
   for (std::size_t level = 0; level < table.career_levels(); ++level) {
     if (table.scene_name[level] != "India") continue;

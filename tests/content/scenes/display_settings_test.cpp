@@ -10,7 +10,7 @@
 #include "app/app.hpp"
 #include "engine/core/log.hpp"
 #include "engine/prefs/prefs.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/ui/automation.hpp"
 
 namespace {
@@ -24,7 +24,7 @@ TEST(ResolutionScale, StoredValuesMeanAFactorFromHalfToFull) {
                         {std::numeric_limits<float>::infinity(), 1.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    EXPECT_EQ(plat::resolution_scale_from(c.stored), c.want);
+    EXPECT_EQ(content::resolution_scale_from(c.stored), c.want);
   }
 }
 
@@ -37,7 +37,7 @@ struct SettingsPanel : ::testing::Test {
     o.headless = true;
     o.scene = "MainMenu";
     o.prefs_path = dir.file("prefs.json");
-    if (stored != 0) o.sets = {{plat::kResolutionScaleKey, stored}};
+    if (stored != 0) o.sets = {{content::kResolutionScaleKey, stored}};
     app = std::make_unique<plat::App>(o);
     ASSERT_EQ(app->start(), 0);
     frames(3);
@@ -66,16 +66,16 @@ TEST_F(SettingsPanel, EachButtonStoresItsFactorAndIsLit) {
   const std::string high = std::string(kRow) + "High", low = std::string(kRow) + "Low";
   EXPECT_EQ(color(high.c_str()), content::widgets::kPrimary) << "full resolution is the default";
   tap(low.c_str());
-  EXPECT_FLOAT_EQ(app->prefs().get_float(plat::kResolutionScaleKey), 0.5f);
+  EXPECT_FLOAT_EQ(app->prefs().get_float(content::kResolutionScaleKey), 0.5f);
   EXPECT_EQ(color(low.c_str()), content::widgets::kPrimary);
   EXPECT_EQ(color(high.c_str()), content::widgets::kButton);
   tap((std::string(kRow) + "Medium").c_str());
-  EXPECT_FLOAT_EQ(app->prefs().get_float(plat::kResolutionScaleKey), 0.75f);
+  EXPECT_FLOAT_EQ(app->prefs().get_float(content::kResolutionScaleKey), 0.75f);
   // Saved with the other settings: the file holds it after the next save.
   app->prefs().save();
   plat::PrefStore again;
   again.open(dir.file("prefs.json"));
-  EXPECT_FLOAT_EQ(again.get_float(plat::kResolutionScaleKey), 0.75f);
+  EXPECT_FLOAT_EQ(again.get_float(content::kResolutionScaleKey), 0.75f);
 }
 
 TEST_F(SettingsPanel, AHandEditedValueLightsTheNearestChoice) {

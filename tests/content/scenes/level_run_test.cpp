@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/game_rig.hpp"
+#include "content/data/game_data.hpp"
 #include "game/driving/edge.hpp"
 #include "game/driving/links.hpp"
 #include "game/driving/vehicle_input.hpp"
@@ -44,7 +45,7 @@ TEST(LevelRun, CareerRunFromLoadToPayout) {
   EXPECT_TRUE(input_of(rig).enabled());
   EXPECT_FALSE(rig.shown("HUD/Driving/Go"));
   rig.seconds(0.5f);
-  EXPECT_EQ(label(rig, "HUD/Driving/Mission/MissionText"), missions::mission_table().mission_text[0]);
+  EXPECT_EQ(label(rig, "HUD/Driving/Mission/MissionText"), content::shipped_game_data().missions.mission_text[0]);
 
   // Drive to the line.
   ASSERT_TRUE(rig.until([&] { return finish_of(rig).Once; }, 120)) << "the bot finishes the lap";
@@ -76,7 +77,7 @@ TEST(LevelRun, CareerRunFromLoadToPayout) {
   // Next mission: the counter stands at 1 after this first run, so the next level loads.
   ASSERT_TRUE(rig.tap("HUD/Results/Next"));
   rig.frames(1);
-  EXPECT_EQ(rig.engine.scene_name(), missions::mission_table().scene_name[1]);
+  EXPECT_EQ(rig.engine.scene_name(), content::shipped_game_data().missions.scene_name[1]);
   EXPECT_EQ(rig.prefs.get_int("SelLevel"), 1);
   EXPECT_EQ(rig.prefs.get_int("NextMission"), 2);
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/game_rig.hpp"
-#include "content/data/track.hpp"
+#include "content/data/game_data.hpp"
 #include "game/driving/myscript.hpp"
 #include "game/missions/driftchecker.hpp"
 #include "game/missions/race.hpp"
@@ -75,8 +75,9 @@ TEST(SceneContract, TheControlsDriveTheControlState) {
 
 TEST(SceneContract, EveryCourseIsALoopThatNeverCrossesItself) {
   for (const char* scene : missions::kLocations) {
-    content::TrackDef def;
-    ASSERT_TRUE(content::load_track(scene, def)) << scene;
+    const content::TrackDef* course = content::shipped_game_data().track(scene);
+    ASSERT_NE(course, nullptr) << scene;
+    const content::TrackDef& def = *course;
     const content::TrackPath path(def);
     EXPECT_GT(path.length(), 500.0f) << scene;
     float closest = 1e9f;

@@ -13,8 +13,9 @@ constexpr float kFrame = 1.0f / 60.0f;
 class CatalogueAudio : public ::testing::Test {
  protected:
   NullAudioBackend rec;
-  ScopedAudioBackend scoped{&rec};
   Engine engine;
+  ScopedAudioBackend scoped{engine, &rec};
+  Audio& audio = Audio::of(engine);
 
   AudioSource& source(const std::string& name, float clip_length, Vec3 at = {}) {
     Object& o = engine.create(name);
@@ -30,7 +31,7 @@ class CatalogueAudio : public ::testing::Test {
 
 TEST_F(CatalogueAudio, OneShotsAreRecordedWithPositionVolumeAndPitch) {
   auto hit = AudioClip::named("hard_impact", 0.4f);
-  EXPECT_TRUE(Audio::play_clip_at_point(hit, {3, 0.5f, -2}, 0.7f, 1.2f));
+  EXPECT_TRUE(audio.play_clip_at_point(hit, {3, 0.5f, -2}, 0.7f, 1.2f));
   const auto* e = rec.last(Kind::one_shot);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->clip, "hard_impact");
@@ -45,7 +46,7 @@ TEST_F(CatalogueAudio, OneShotsAreRecordedWithPositionVolumeAndPitch) {
     bool played;
   };
   for (const Case c : {Case{0.009f, 1, false}, Case{1, 0.009f, false}, Case{0.01f, 0.01f, true}, Case{1, -1, false}})
-    EXPECT_EQ(Audio::play_clip_at_point(hit, {}, c.volume, c.pitch), c.played) << c.volume << " " << c.pitch;
+    EXPECT_EQ(audio.play_clip_at_point(hit, {}, c.volume, c.pitch), c.played) << c.volume << " " << c.pitch;
 
   // From a source: at the source, scaled by its volume, at its pitch, muted with it.
   AudioSource& exhaust = source("exhaust", 1, {1, 0, -2});
@@ -60,7 +61,7 @@ TEST_F(CatalogueAudio, OneShotsAreRecordedWithPositionVolumeAndPitch) {
   EXPECT_FLOAT_EQ(e->params.pitch, 0.9f);
   EXPECT_TRUE(e->params.mute);
   EXPECT_FALSE(exhaust.is_playing());
-  EXPECT_FALSE(Audio::play_clip_at_point(nullptr, {}, 1, 1));
+  EXPECT_FALSE(audio.play_clip_at_point(nullptr, {}, 1, 1));
 }
 
 TEST_F(CatalogueAudio, ANonLoopingSourceStopsAfterItsClipLengthAtItsPitch) {
@@ -142,27 +143,41 @@ TEST_F(CatalogueAudio, DisabledSourcesCannotPlayAndDisablingStopsTheSound) {
 }
 
 TEST_F(CatalogueAudio, MasterVolumeIsAppliedClampedAndCarriedToANewBackend) {
-  Audio::set_master_volume(0.35f);
-  EXPECT_FLOAT_EQ(Audio::master_volume(), 0.35f);
+  audio.set_master_volume(0.35f);
+  EXPECT_FLOAT_EQ(audio.master_volume(), 0.35f);
   EXPECT_FLOAT_EQ(rec.master_volume(), 0.35f);
-  EXPECT_FLOAT_EQ(AudioListener::volume(), 0.35f);
 
-  Audio::set_master_volume(4);
+  audio.set_master_volume(4);
   EXPECT_FLOAT_EQ(rec.master_volume(), 1.0f);
-  Audio::set_master_volume(-1);
+  audio.set_master_volume(-1);
   EXPECT_FLOAT_EQ(rec.master_volume(), 0.0f);
   Log::get().clear();
-  Audio::set_master_volume(std::nanf(""));
-  EXPECT_FLOAT_EQ(Audio::master_volume(), 0.0f);
+  audio.set_master_volume(std::nanf(""));
+  EXPECT_FLOAT_EQ(audio.master_volume(), 0.0f);
   EXPECT_TRUE(Log::get().contains("not a number"));
 
-  AudioListener::set_volume(0.6f);
+  audio.set_master_volume(0.6f);
   NullAudioBackend other;
   {
-    ScopedAudioBackend inner(&other);
+    ScopedAudioBackend inner(engine, &other);
     EXPECT_FLOAT_EQ(other.master_volume(), 0.6f);
   }
-  EXPECT_EQ(&Audio::backend(), &rec);
+  EXPECT_EQ(&audio.backend(), &rec);
+}
+
+TEST_F(CatalogueAudio, EachEngineKeepsItsOwnMasterVolume) {
+  // A game that mutes itself (a store saying "Volume" 0) leaves every other engine's sound alone,
+  // whatever order they ran in.
+  audio.set_master_volume(0.8f);
+  {
+    Engine muted;
+    Audio::of(muted).set_master_volume(0);
+    EXPECT_FLOAT_EQ(Audio::of(muted).master_volume(), 0.0f);
+  }
+  EXPECT_FLOAT_EQ(audio.master_volume(), 0.8f);
+  Engine fresh;
+  EXPECT_FLOAT_EQ(Audio::of(fresh).master_volume(), 1.0f);
+  EXPECT_EQ(&Audio::of(fresh).backend(), &Audio::of(fresh).silent_backend());
 }
 
 TEST_F(CatalogueAudio, TheListenerReportsItsPose) {
@@ -175,7 +190,7 @@ TEST_F(CatalogueAudio, TheListenerReportsItsPose) {
 
 TEST_F(CatalogueAudio, TheRecordStaysBoundedOverALongRun) {
   auto c = AudioClip::named("tick", 0.1f);
-  for (int i = 0; i < 10000; ++i) Audio::play_clip_at_point(c, {}, 1, 1);
+  for (int i = 0; i < 10000; ++i) audio.play_clip_at_point(c, {}, 1, 1);
   EXPECT_EQ(rec.events().size(), NullAudioBackend::kKeptEvents);
   EXPECT_EQ(rec.total_events(), 10000u);
 }

@@ -2,7 +2,7 @@
 
 #include "engine/core/core.hpp"
 #include "engine/input/input.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 
 using namespace plat;
 
@@ -85,7 +85,8 @@ TEST_F(InputTest, KeysByCode) {
   };
   for (const Glfw g : {Glfw{257, key::enter}, Glfw{256, key::escape}, Glfw{82, 'r'}, Glfw{32, key::space},
                        Glfw{341, key::left_control}, Glfw{345, key::right_control}, Glfw{342, key::left_alt},
-                       Glfw{265, key::up}, Glfw{290, -1}})
+                       Glfw{265, key::up}, Glfw{268, key::home}, Glfw{290, key::f1}, Glfw{300, key::f1 + 10},
+                       Glfw{348, -1}})
     EXPECT_EQ(key::from_glfw(g.glfw), g.code) << g.glfw;
 
   in.inject_key(key::left_alt, true);

@@ -5,7 +5,7 @@
 #include "engine/core/core.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/mat4.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 
 using namespace plat;
 

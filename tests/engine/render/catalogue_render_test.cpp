@@ -94,10 +94,8 @@ TEST(CatalogueMaterial, NamedPropertiesTexturesAndShaderNames) {
 TEST(CatalogueAssets, RegistryNamesAssetsAndReportsAMissingNameOnce) {
   Assets a;
   auto m = a.make_material("Neon", "additive", Color::hex(0xFF00FF));
-  a.add(AudioClip::named("beep", 0.2f));
   a.add(Texture::generated("Road", "asphalt", 256, 256, {Color::hex(0x202020)}, 7));
   EXPECT_EQ(a.material("Neon"), m);
-  EXPECT_FLOAT_EQ(a.clip("beep")->duration(), 0.2f);
   EXPECT_EQ(a.texture("Road")->generator, "asphalt");
 
   // Replacing by name: the registry hands out the new one, holders keep the old.
@@ -109,8 +107,8 @@ TEST(CatalogueAssets, RegistryNamesAssetsAndReportsAMissingNameOnce) {
   EXPECT_EQ(a.material("Nope"), nullptr);
   EXPECT_EQ(a.material("Nope"), nullptr);
   EXPECT_EQ(Log::get().count("missing material asset \"Nope\""), 1u);
-  EXPECT_EQ(a.find_clip("Nope"), nullptr);
-  EXPECT_FALSE(Log::get().contains("missing clip"));
+  EXPECT_EQ(a.find_mesh("Nope"), nullptr);
+  EXPECT_FALSE(Log::get().contains("missing mesh"));
 }
 
 TEST(CatalogueDrawList, OnlyLiveRenderersOnSeenLayersInsideTheViewAreDrawn) {

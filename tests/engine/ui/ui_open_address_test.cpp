@@ -43,7 +43,9 @@ TEST(OpenAddress, OnlyHttpsAddressesAreOpened) {
     Log::get().clear();
     EXPECT_EQ(rec.open(c.address), c.opens);
     EXPECT_EQ(rec.opened.size(), c.opens ? 1u : 0u);
-    if (!c.opens) EXPECT_TRUE(Log::get().contains("open address refused"));
+    if (!c.opens) {
+      EXPECT_TRUE(Log::get().contains("open address refused"));
+    }
   }
   EXPECT_FALSE(AddressOpener::acceptable(std::string(3000, 'a').insert(0, "https://x/")));
   // A refused address cannot forge a line of its own in the log.

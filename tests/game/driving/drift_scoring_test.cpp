@@ -6,7 +6,7 @@ namespace {
 
 using testing_rig::LevelRig;
 
-TEST(DriftScoring, WorkedExampleAtFiftyStepsASecond) {
+TEST(DriftScoring, ASecondEachWayAtFiftyStepsASecondBanksSixHundred) {
   LevelRig rig(50.0f);
   rig.build();
   rig.hold(1, 1);

@@ -9,7 +9,8 @@
 #include "game/driving/gauges.hpp"
 #include "game/missions/level_manager.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "content/art/sound_set.hpp"
+#include "game/common/sounds.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/assets.hpp"
 #include "engine/render/particles.hpp"
@@ -48,7 +49,9 @@ TEST(SkidMuteRule, FollowsBrakeChangesAndGears) {
     bool on = k.brakes_on;
     EXPECT_EQ(driving::skid_mute_step(k.brake, k.gear, temp, on, k.muted), k.want_muted);
     EXPECT_EQ(on, k.want_brakes_on);
-    if (k.brake != k.temp) EXPECT_EQ(temp, k.brake);
+    if (k.brake != k.temp) {
+      EXPECT_EQ(temp, k.brake);
+    }
   }
 }
 
@@ -122,7 +125,8 @@ struct CarStage {
 
   CarStage() {
     Log::get().clear();
-    Audio::silent_backend().clear();
+    content::synth::provide_sound_set();
+    Audio::of(engine).silent_backend().clear();
     world = std::make_unique<PhysicsWorld>(&engine);
     engine.register_scene("S", [this](Engine& e) {
       Object& ground = e.create("Ground");
@@ -164,7 +168,7 @@ TEST(VehicleAudio1, FitsACarWithExhaustsClipsAndTheLevelsDumpSounds) {
   EXPECT_EQ(s.audio->exhaustFire.size(), 2u);
   EXPECT_EQ(s.audio->wheelsRpmChangeRateLimit, 120);
   ASSERT_TRUE(s.audio->hardImpactAudioClip);
-  EXPECT_EQ(s.audio->hardImpactAudioClip->name, synth::kImpactHard);
+  EXPECT_EQ(s.audio->hardImpactAudioClip->name, sounds::kImpactHard);
   EXPECT_EQ(s.car->get<Level_Manager>()->Fire_Sounds.size(), 3u);
   EXPECT_TRUE(s.v->process_contacts);
   s.frames(2, 0);
@@ -194,19 +198,19 @@ TEST(VehicleAudio1, EnginePitchAndLoadFollowTheEngine) {
 TEST(VehicleAudio1, ASharpLiftAtHighRevsDumpsAtEveryExhaustAndFlamesThem) {
   CarStage s;
   ASSERT_TRUE(s.rev_up());
-  Audio::silent_backend().clear();
+  Audio::of(s.engine).silent_backend().clear();
   const std::size_t logged = Log::get().count("turbo exhaust");
   s.frames(1, 0);
   EXPECT_EQ(Log::get().count("turbo exhaust"), logged + 1);
-  const auto& events = Audio::silent_backend().events();
+  const auto& events = Audio::of(s.engine).silent_backend().events();
   std::vector<const NullAudioBackend::Event*> dumps;
   for (const auto& e : events)
     if (e.kind == NullAudioBackend::Kind::one_shot) dumps.push_back(&e);
   ASSERT_EQ(dumps.size(), 2u) << "one at each exhaust";
   const auto ex = s.exhausts();
   for (std::size_t i = 0; i < dumps.size(); ++i) {
-    EXPECT_TRUE(dumps[i]->clip == synth::kTurboDump1 || dumps[i]->clip == synth::kTurboDump2 ||
-                dumps[i]->clip == synth::kTurboDump3)
+    EXPECT_TRUE(dumps[i]->clip == sounds::kTurboDump1 || dumps[i]->clip == sounds::kTurboDump2 ||
+                dumps[i]->clip == sounds::kTurboDump3)
         << dumps[i]->clip;
     EXPECT_LT(distance(dumps[i]->params.position, ex[i]->object().position()), 0.01f);
     EXPECT_FLOAT_EQ(dumps[i]->params.pitch, 1);
@@ -217,30 +221,30 @@ TEST(VehicleAudio1, ASharpLiftAtHighRevsDumpsAtEveryExhaustAndFlamesThem) {
   s.frames(30, 0);
   for (ExhaustFire* f : ex) EXPECT_FALSE(f->burning());
   // Lifting again at once: within the dump interval and without a held throttle, nothing.
-  Audio::silent_backend().clear();
+  Audio::of(s.engine).silent_backend().clear();
   s.frames(3, 1);
   s.frames(1, 0);
-  EXPECT_EQ(Audio::silent_backend().count(NullAudioBackend::Kind::one_shot), 0u);
+  EXPECT_EQ(Audio::of(s.engine).silent_backend().count(NullAudioBackend::Kind::one_shot), 0u);
 }
 
 TEST(VehicleAudio1, WithoutTheLevelsDumpSoundsOrExhaustsThereIsNoDump) {
   CarStage s;
   s.car->get<Level_Manager>()->Fire_Sounds.clear();
   ASSERT_TRUE(s.rev_up());
-  Audio::silent_backend().clear();
+  Audio::of(s.engine).silent_backend().clear();
   s.frames(1, 0);
-  EXPECT_EQ(Audio::silent_backend().count(NullAudioBackend::Kind::one_shot), 0u);
+  EXPECT_EQ(Audio::of(s.engine).silent_backend().count(NullAudioBackend::Kind::one_shot), 0u);
   EXPECT_EQ(s.audio->turboDumpClip, nullptr);
 }
 
 TEST(VehicleAudio1, AShortDumpListIsReportedAndItsLastClipStandsIn) {
   CarStage s;
-  s.car->get<Level_Manager>()->Fire_Sounds = {std::string(synth::kTurboDump2)};
+  s.car->get<Level_Manager>()->Fire_Sounds = {std::string(sounds::kTurboDump2)};
   s.frames(60, 1);
   EXPECT_TRUE(Log::get().contains("fewer than 3"));
   EXPECT_EQ(Log::get().count("fewer than 3"), 1u);
   ASSERT_TRUE(s.audio->turboDumpClip);
-  EXPECT_EQ(s.audio->turboDumpClip->name, synth::kTurboDump2);
+  EXPECT_EQ(s.audio->turboDumpClip->name, sounds::kTurboDump2);
 }
 
 TEST(VehicleAudio1, SilentWhilePausedOrSwitchedOff) {
@@ -275,14 +279,14 @@ TEST(VehicleAudio1, FeedsTheRevCounterEveryFrame) {
 TEST(VehicleAudio1, ImpactsSoundHarderTheFasterTheHit) {
   CarStage s;
   s.frames(1, 0);
-  auto& silent = Audio::silent_backend();
+  auto& silent = Audio::of(s.engine).silent_backend();
   struct Case {
     float speed;
     bool hard;
     std::string_view clip;  // empty: no sound
   };
-  const Case cases[] = {{0.4f, true, ""}, {4, false, synth::kImpactSoft}, {4, true, synth::kImpactHard},
-                        {25, true, synth::kImpactHard}};
+  const Case cases[] = {{0.4f, true, ""}, {4, false, sounds::kImpactSoft}, {4, true, sounds::kImpactHard},
+                        {25, true, sounds::kImpactHard}};
   float last_volume = 0;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.speed);
@@ -332,11 +336,11 @@ TEST(VehicleAudio1, HittingAWallSoundsOncePerImpactAndOnlyWhileEnabled) {
   s.audio->randomVolume = s.audio->randomPitch = 0;
   s.audio->set_enabled(false);
   s.audio->set_enabled(true);  // a second enabling must not hear each impact twice
-  auto& silent = Audio::silent_backend();
+  auto& silent = Audio::of(s.engine).silent_backend();
   silent.clear();
   auto impact_sounds = [&] {
-    return silent.count(NullAudioBackend::Kind::one_shot, synth::kImpactHard) +
-           silent.count(NullAudioBackend::Kind::one_shot, synth::kImpactSoft);
+    return silent.count(NullAudioBackend::Kind::one_shot, sounds::kImpactHard) +
+           silent.count(NullAudioBackend::Kind::one_shot, sounds::kImpactSoft);
   };
   std::size_t heard = 0;
   int impacts = 0;
@@ -377,18 +381,18 @@ TEST(VehicleAudioHeard, TheEnginesPitchRisesWithEngineSpeed) {
   const float low_rpm = s.audio->engine_sound_rpm();
   auto take = [&] {
     return audio_test::WaveDevice::record(0.3f, [&](OpenAlBackend& b) {
-      Audio::use_backend(&b);
+      Audio::of(s.engine).use_backend(&b);
       restart_sources(*s.audio);
       s.frames(1, 1);
     });
   };
   auto low = take();
-  Audio::use_backend(nullptr);
+  Audio::of(s.engine).use_backend(nullptr);
   SKIP_WITHOUT_WAVE_DEVICE(low);
   ASSERT_TRUE(s.rev_up());
   const float high_rpm = s.audio->engine_sound_rpm();
   auto high = take();
-  Audio::use_backend(nullptr);
+  Audio::of(s.engine).use_backend(nullptr);
   ASSERT_TRUE(high);
   ASSERT_GT(high_rpm, low_rpm * 1.4f);
   const auto lo = audio_test::slice(*low, 0.06f, 0.27f), hi = audio_test::slice(*high, 0.06f, 0.27f);
@@ -405,17 +409,17 @@ TEST(VehicleAudioHeard, ATurboDumpSoundsOnASharpLift) {
   s.audio->skidMaxVolume = 0;
   ASSERT_TRUE(s.rev_up());
   auto held = audio_test::WaveDevice::record(0.35f, [&](OpenAlBackend& b) {
-    Audio::use_backend(&b);
+    Audio::of(s.engine).use_backend(&b);
     s.frames(1, 1);
   });
-  Audio::use_backend(nullptr);
+  Audio::of(s.engine).use_backend(nullptr);
   SKIP_WITHOUT_WAVE_DEVICE(held);
   const std::size_t dumps = Log::get().count("turbo exhaust");
   auto lifted = audio_test::WaveDevice::record(0.35f, [&](OpenAlBackend& b) {
-    Audio::use_backend(&b);
+    Audio::of(s.engine).use_backend(&b);
     s.frames(1, 0);
   });
-  Audio::use_backend(nullptr);
+  Audio::of(s.engine).use_backend(nullptr);
   ASSERT_TRUE(lifted);
   EXPECT_EQ(Log::get().count("turbo exhaust"), dumps + 1);
   EXPECT_LT(audio_test::rms(audio_test::slice(*held, 0, 0.33f)), 0.003f);

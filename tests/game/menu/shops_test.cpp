@@ -1,4 +1,5 @@
 // The car modification shop and the driver outfit shop.
+#include "content/data/game_data.hpp"
 #include "game/menu/car_look.hpp"
 #include "support/menu_fixture.hpp"
 #include "engine/render/renderers.hpp"
@@ -216,6 +217,32 @@ TEST_F(OutfitTest, AnItemCostsExactlyFiveThousandAndPreviewsGiveWayToTheWornItem
   EXPECT_FLOAT_EQ(orbit().minDistance, 3);
   EXPECT_EQ(orbit().XMinLimit, -180);
   EXPECT_EQ(orbit().XMaxLimit, -20);
+}
+
+// The buy button's price and the price a purchase takes come from the same garage table.
+class CheapOutfitTest : public MenuTest {
+ protected:
+  content::GameData data = content::shipped_game_data();
+  void SetUp() override {
+    MenuTest::SetUp();
+    data.garage.outfit_price = 100;
+    e.provide<content::GameData>(&data);
+    open_menu();
+    ASSERT_TRUE(tap("Canvas/MainMenu/Outfit"));
+  }
+};
+
+TEST_F(CheapOutfitTest, TheBuyButtonShowsThePriceThePurchaseTakes) {
+  ASSERT_TRUE(tap("Canvas/Outfit/Icons/Helmet"));
+  ASSERT_TRUE(tap("Canvas/Outfit/HelmetBox/Item2"));
+  ASSERT_TRUE(shown("Canvas/Outfit/Buy"));
+  EXPECT_EQ(caption("Canvas/Outfit/Buy"), "BUY $100");
+  set(k::TCoins, 150);
+  ASSERT_TRUE(tap("Canvas/Outfit/Buy"));
+  EXPECT_EQ(key(k::TCoins), 50);
+  frame();
+  EXPECT_EQ(key(k::helmet(2)), 7);
+  EXPECT_EQ(key(k::helmetstore), 2);
 }
 
 TEST_F(OutfitTest, TheNextStartDressesTheDriverInTheWornItems) {

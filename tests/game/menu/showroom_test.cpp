@@ -33,7 +33,7 @@ TEST_F(MenuTest, FirstStartGrantsTheStartingItemsAndOffersDayOneBehindWhichTheMe
   EXPECT_EQ(key(k::helmet(0)), 5);
   // The per-frame pass runs now: the slider's value is the master volume and is stored.
   EXPECT_TRUE(prefs.has_key(k::Volume));
-  EXPECT_FLOAT_EQ(prefs.get_float(k::Volume), plat::Audio::master_volume());
+  EXPECT_FLOAT_EQ(prefs.get_float(k::Volume), plat::Audio::of(e).master_volume());
   // Car 0 is owned: play buttons, no price.
   EXPECT_TRUE(shown("Canvas/MainMenu/Career"));
   EXPECT_FALSE(shown("Canvas/MainMenu/Buy"));
@@ -163,7 +163,7 @@ TEST_F(MenuTest, VolumeFollowsTheSliderOnTheSameFrame) {
   auto* slider = obj("Canvas/Settings/Panel/Volume")->get<plat::ui::Slider>();
   slider->set_value(0.25f);
   frame();
-  EXPECT_FLOAT_EQ(plat::Audio::master_volume(), 0.25f);
+  EXPECT_FLOAT_EQ(plat::Audio::of(e).master_volume(), 0.25f);
   EXPECT_FLOAT_EQ(prefs.get_float(progress::Volume), 0.25f);
   ASSERT_TRUE(tap("Canvas/Settings/Panel/OK"));
   EXPECT_TRUE(shown("Canvas/MainMenu"));

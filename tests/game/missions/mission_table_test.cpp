@@ -16,30 +16,6 @@ std::string table_with(const std::string& first_record, const std::string& level
   return R"({"levels":)" + levels + R"(,"records":)" + recs + "}";
 }
 
-TEST(MissionTable, ShippedTableHoldsTheCareerAndEnoughRecords) {
-  const MissionTable& t = missions::mission_table();
-  ASSERT_GE(t.records.size(), 100u);
-  ASSERT_GE(t.career_levels(), 40u);
-  EXPECT_EQ(t.career_levels() % 5, 0u) << "five levels per map page";
-  EXPECT_EQ(t.mission_text.size(), t.career_levels());
-  EXPECT_EQ(t.bonus_text.size(), t.career_levels());
-  EXPECT_EQ(t.scene_name[0], "India");
-  for (std::size_t i = 0; i < t.career_levels(); ++i) {
-    const auto& r = t.records[i];
-    const int kinds = r.continousDriftcheck + r.continousEdgeDriftcheck + r.RealTimeSecondsCheck;
-    EXPECT_EQ(kinds, 1) << "level " << i << " has exactly one mission";
-    const int bonuses = r.ReachmaxspeedCheck + r.remainseconds + r.SpeedAtFinish + r.maxhitallowed;
-    EXPECT_EQ(bonuses, 1) << "level " << i << " has exactly one bonus";
-    // The clean-driving comparison runs in every career level: where it is not the bonus, the
-    // counter must start above the allowance or the bonus would come free.
-    if (!r.maxhitallowed) {
-      EXPECT_GT(r.hitcount, static_cast<float>(r.hitallowed)) << "level " << i;
-    }
-  }
-  // Quick play takes its time limit and laps from the first eight records.
-  for (int i = 0; i < missions::kLocationCount; ++i) EXPECT_GE(t.records[i].timermins * 60 + t.records[i].timersec, 90);
-}
-
 TEST(MissionTable, ReadsFieldsAndKeepsAbsentOnesZero) {
   MissionTable t;
   std::string err;

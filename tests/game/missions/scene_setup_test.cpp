@@ -96,10 +96,10 @@ TEST_F(SceneSetup, PauseStopsGameTimeAndResumeRestartsIt) {
 TEST_F(SceneSetup, SavedVolumeBecomesTheMasterVolume) {
   prefs.set_float(progress::Volume, 0.35f);
   build();
-  EXPECT_FLOAT_EQ(plat::Audio::master_volume(), 0.35f);
+  EXPECT_FLOAT_EQ(plat::Audio::of(engine).master_volume(), 0.35f);
   prefs.set_float(progress::Volume, 0.0f);
   build();
-  EXPECT_FLOAT_EQ(plat::Audio::master_volume(), 0.0f);
+  EXPECT_FLOAT_EQ(plat::Audio::of(engine).master_volume(), 0.0f);
 }
 
 }  // namespace

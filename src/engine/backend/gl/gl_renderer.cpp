@@ -15,7 +15,7 @@
 #include "engine/backend/gl/gl_shaders.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/renderers.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/render/texgen.hpp"
 #include "engine/render/ui_paint.hpp"
 

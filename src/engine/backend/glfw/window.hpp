@@ -5,7 +5,7 @@
 //   and Emscripten's GLFW on a WebGL2 canvas (touches come from emscripten/html5.h there).
 // - Input is not interpreted here. poll_events() collects what happened since the last poll
 //   as plain events (pointers, keys, scroll) in the conventions of the rest of the engine:
-//   pixels of the framebuffer, origin bottom-left, keys as the platform's key codes. The app
+//   pixels of the framebuffer, origin bottom-left, keys as the game's key codes (plat::key). The app
 //   feeds them to its input service; the window knows nothing of the game.
 // - The mouse is one more pointer (id kMousePointer) whose left button is a finger on glass,
 //   so the menus and on-screen controls work on a desktop exactly as on a phone.
@@ -31,16 +31,6 @@ struct WindowConfig {
   // F11 toggles fullscreen inside poll_events(); the app sees the key as well.
   bool fullscreen_key = true;
 };
-
-// Key codes as the platform numbers them (ASCII for printable keys, letters lower case).
-namespace keys {
-inline constexpr int kBackspace = 8, kTab = 9, kReturn = 13, kEscape = 27, kSpace = 32, kDelete = 127;
-inline constexpr int kUp = 273, kDown = 274, kRight = 275, kLeft = 276;
-inline constexpr int kInsert = 277, kHome = 278, kEnd = 279, kPageUp = 280, kPageDown = 281;
-inline constexpr int kF1 = 282;  // F1..F12 are kF1 + 0..11
-inline constexpr int kRightShift = 303, kLeftShift = 304, kRightControl = 305, kLeftControl = 306;
-inline constexpr int kRightAlt = 307, kLeftAlt = 308;
-}  // namespace keys
 
 inline constexpr int kMousePointer = -1;  // the pointer id of the mouse's left button
 
@@ -104,7 +94,7 @@ class Window {
   void set_vsync(bool on);
   bool vsync() const { return vsync_; }
   // Browser: the drawing surface is the canvas's CSS size times the device's pixel density
-  // (capped at 2) times this factor (0.5..1, see kResolutionScaleKey). Applied at the next poll.
+  // (capped at 2) times this factor (0.5..1, the stored display setting). Applied at the next poll.
   void set_resolution_scale(float s) { resolution_scale_ = s < 0.5f ? 0.5f : (s > 1.0f ? 1.0f : s); }
   float resolution_scale() const { return resolution_scale_; }
 

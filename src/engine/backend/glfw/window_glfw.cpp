@@ -6,6 +6,7 @@
 
 #include "engine/backend/glfw/window.hpp"
 #include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -15,41 +16,6 @@
 namespace plat {
 
 namespace {
-
-int key_code(int glfw_key) {
-  if (glfw_key >= GLFW_KEY_A && glfw_key <= GLFW_KEY_Z) return 'a' + (glfw_key - GLFW_KEY_A);
-  if (glfw_key >= GLFW_KEY_0 && glfw_key <= GLFW_KEY_9) return '0' + (glfw_key - GLFW_KEY_0);
-  if (glfw_key >= GLFW_KEY_F1 && glfw_key <= GLFW_KEY_F12) return keys::kF1 + (glfw_key - GLFW_KEY_F1);
-  switch (glfw_key) {
-    case GLFW_KEY_SPACE: return keys::kSpace;
-    case GLFW_KEY_ENTER: case GLFW_KEY_KP_ENTER: return keys::kReturn;
-    case GLFW_KEY_ESCAPE: return keys::kEscape;
-    case GLFW_KEY_TAB: return keys::kTab;
-    case GLFW_KEY_BACKSPACE: return keys::kBackspace;
-    case GLFW_KEY_DELETE: return keys::kDelete;
-    case GLFW_KEY_UP: return keys::kUp;
-    case GLFW_KEY_DOWN: return keys::kDown;
-    case GLFW_KEY_RIGHT: return keys::kRight;
-    case GLFW_KEY_LEFT: return keys::kLeft;
-    case GLFW_KEY_INSERT: return keys::kInsert;
-    case GLFW_KEY_HOME: return keys::kHome;
-    case GLFW_KEY_END: return keys::kEnd;
-    case GLFW_KEY_PAGE_UP: return keys::kPageUp;
-    case GLFW_KEY_PAGE_DOWN: return keys::kPageDown;
-    case GLFW_KEY_LEFT_SHIFT: return keys::kLeftShift;
-    case GLFW_KEY_RIGHT_SHIFT: return keys::kRightShift;
-    case GLFW_KEY_LEFT_CONTROL: return keys::kLeftControl;
-    case GLFW_KEY_RIGHT_CONTROL: return keys::kRightControl;
-    case GLFW_KEY_LEFT_ALT: return keys::kLeftAlt;
-    case GLFW_KEY_RIGHT_ALT: return keys::kRightAlt;
-    case GLFW_KEY_MINUS: return '-';
-    case GLFW_KEY_EQUAL: return '=';
-    case GLFW_KEY_COMMA: return ',';
-    case GLFW_KEY_PERIOD: return '.';
-    case GLFW_KEY_SLASH: return '/';
-    default: return 0;
-  }
-}
 
 Window* owner(GLFWwindow* w) { return static_cast<Window*>(glfwGetWindowUserPointer(w)); }
 
@@ -85,9 +51,9 @@ struct Window::Impl {
   static void on_key(GLFWwindow* gw, int key, int, int action, int) {
     Window& w = *owner(gw);
     if (action == GLFW_REPEAT) return;  // a held key stays held; repeats mean nothing to a game
-    const int code = key_code(key);
-    if (code == 0) return;
-    if (w.config_.fullscreen_key && code == keys::kF1 + 10 && action == GLFW_PRESS) w.toggle_fullscreen();
+    const int code = key::from_glfw(key);
+    if (code < 0) return;
+    if (w.config_.fullscreen_key && code == key::f1 + 10 && action == GLFW_PRESS) w.toggle_fullscreen();
     push(w, {.kind = action == GLFW_PRESS ? WindowEvent::Kind::key_down : WindowEvent::Kind::key_up, .key = code});
   }
 

@@ -287,11 +287,11 @@ int OpenAlBackend::playing_sources() {
 // --- installing it -----------------------------------------------------------------------------
 
 OpenAlAudio::OpenAlAudio() : backend_(OpenAlBackend::open()) {
-  if (backend_) Audio::use_backend(backend_.get());
+  if (backend_) Audio::use_device(backend_.get());
 }
 
 OpenAlAudio::~OpenAlAudio() {
-  if (backend_ && &Audio::backend() == backend_.get()) Audio::use_backend(nullptr);
+  if (backend_ && Audio::device() == backend_.get()) Audio::use_device(nullptr);
 }
 
 }  // namespace plat

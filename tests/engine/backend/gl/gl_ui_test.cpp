@@ -2,7 +2,7 @@
 
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/ui_draw.hpp"
+#include "engine/ui/ui_draw.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace plat::gltest {

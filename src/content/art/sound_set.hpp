@@ -12,9 +12,10 @@
 //   (a bright, thin top end). A car's sound component plays them together, pitched by
 //   rpm / kEngineReferenceRpm and faded by load and engine speed, so pitch and timbre both follow
 //   the engine.
-// - register_clips() puts each clip into plat::Assets under the names below. A clip already
-//   registered with samples is kept; one known only by name and length (a scene's stand-in) gets
-//   the synthesised samples in place, so whoever already holds it starts to hear it.
+// - provide_sound_set() hands plat::Clips a recipe per name (game/common/sounds.hpp), made on
+//   first lookup; register_clips() also makes them all at once, for a game with a sound device.
+//   A clip already registered with samples is kept; one known only by name and length (a
+//   scene's stand-in) gets the synthesised samples in place.
 #pragma once
 
 #include <cstdint>
@@ -24,31 +25,18 @@
 #include <vector>
 
 #include "engine/audio/clip.hpp"
+#include "engine/audio/clips.hpp"
+#include "game/common/sounds.hpp"
 
-namespace plat {
-class Assets;
-}
+namespace content::synth {
 
-namespace plat::synth {
+using plat::AudioClip;
 
 inline constexpr int kSampleRate = 22050;  // Hz
 // The engine speed the engine loops sound like at pitch 1 (rpm).
-inline constexpr float kEngineReferenceRpm = 3000.0f;
+using sounds::kEngineReferenceRpm;
 
-inline constexpr std::string_view kEngineCoast = "engine_coast";
-inline constexpr std::string_view kEngineDrive = "engine_drive";
-inline constexpr std::string_view kEngineHigh = "engine_high";
-inline constexpr std::string_view kSkid = "skid";
-inline constexpr std::string_view kImpactHard = "impact_hard";
-inline constexpr std::string_view kImpactSoft = "impact_soft";
-inline constexpr std::string_view kTurboDump1 = "turbo_1";  // blow-off hiss
-inline constexpr std::string_view kTurboDump2 = "turbo_2";  // compressor flutter
-inline constexpr std::string_view kTurboDump3 = "turbo_3";  // exhaust crackle and hiss
-inline constexpr std::string_view kBeep = "beep";
-inline constexpr std::string_view kClick = "click";
-inline constexpr std::string_view kUnlock = "unlock";
-inline constexpr std::string_view kCount = "counting";  // a loop of ticks while numbers roll
-inline constexpr std::string_view kFinish = "finish";    // fanfare at the finish line
+using namespace sounds;  // the clip names
 
 enum class EngineLayer { coast, drive, high };
 
@@ -66,10 +54,12 @@ std::shared_ptr<AudioClip> unlock();
 std::shared_ptr<AudioClip> count_loop();
 std::shared_ptr<AudioClip> finish_fanfare();
 
-// All of the above into the registry (default: Assets::get()). Returns how many were made or filled in.
-int register_clips(Assets* assets = nullptr);
+// A recipe for each of the above in the registry (default: Clips::get()); nothing is made yet.
+void provide_sound_set(plat::Clips* clips = nullptr);
+// The recipes, and every clip made now. Returns how many were made or filled in.
+int register_clips(plat::Clips* clips = nullptr);
 
-// The names register_clips() uses, in a fixed order.
+// The names of the set, in a fixed order.
 const std::vector<std::string_view>& clip_names();
 
-}  // namespace plat::synth
+}  // namespace content::synth

@@ -1,12 +1,11 @@
-#include "engine/audio/synth.hpp"
+#include "content/art/sound_set.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.hpp"
-#include "engine/render/assets.hpp"
 
-namespace plat::synth {
+namespace content::synth {
 
 namespace {
 
@@ -433,24 +432,10 @@ const std::vector<std::string_view>& clip_names() {
   return names;
 }
 
-int register_clips(Assets* assets) {
-  Assets& a = assets ? *assets : Assets::get();
-  int made = 0;
-  auto put = [&](std::string_view name, auto make) {
-    std::shared_ptr<AudioClip> have = a.find_clip(name);
-    if (have && !have->samples.empty()) return;
-    std::shared_ptr<AudioClip> made_clip = make();
-    if (have) {
-      // A stand-in someone already holds: fill it in, so every holder hears the sound.
-      have->samples = std::move(made_clip->samples);
-      have->sample_rate = made_clip->sample_rate;
-      have->channels = made_clip->channels;
-      have->length = have->duration();
-      ++have->version;
-    } else {
-      a.add(made_clip);
-    }
-    ++made;
+void provide_sound_set(plat::Clips* clips) {
+  plat::Clips& c = clips ? *clips : plat::Clips::get();
+  auto put = [&](std::string_view name, plat::Clips::Recipe make) {
+    if (!c.has_recipe(name)) c.provide(std::string(name), std::move(make));
   };
   put(kEngineCoast, [] { return engine_loop(EngineLayer::coast); });
   put(kEngineDrive, [] { return engine_loop(EngineLayer::drive); });
@@ -466,7 +451,14 @@ int register_clips(Assets* assets) {
   put(kUnlock, [] { return unlock(); });
   put(kCount, [] { return count_loop(); });
   put(kFinish, [] { return finish_fanfare(); });
+}
+
+int register_clips(plat::Clips* clips) {
+  plat::Clips& c = clips ? *clips : plat::Clips::get();
+  provide_sound_set(&c);
+  int made = 0;
+  for (std::string_view name : clip_names()) made += c.make(name) ? 1 : 0;
   return made;
 }
 
-}  // namespace plat::synth
+}  // namespace content::synth

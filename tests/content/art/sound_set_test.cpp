@@ -1,4 +1,4 @@
-#include "engine/audio/synth.hpp"
+#include "content/art/sound_set.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/render/assets.hpp"
+#include "engine/audio/clips.hpp"
 
 namespace {
 
 using plat::AudioClip;
-namespace synth = plat::synth;
+namespace synth = content::synth;
 
 float peak(const AudioClip& c) {
   int m = 0;
@@ -60,8 +60,8 @@ const ClipCase kClips[] = {
 
 class SynthClips : public ::testing::Test {
  protected:
-  void SetUp() override { plat::Assets::get().clear(); }
-  void TearDown() override { plat::Assets::get().clear(); }
+  void SetUp() override { plat::Clips::get().clear(); }
+  void TearDown() override { plat::Clips::get().clear(); }
 };
 
 TEST_F(SynthClips, EveryClipIsRegisteredOnceAndSoundsClean) {
@@ -69,7 +69,7 @@ TEST_F(SynthClips, EveryClipIsRegisteredOnceAndSoundsClean) {
   ASSERT_EQ(synth::clip_names().size(), std::size(kClips));
   for (const ClipCase& k : kClips) {
     SCOPED_TRACE(std::string(k.name));
-    auto c = plat::Assets::get().find_clip(k.name);
+    auto c = plat::Clips::get().find(k.name);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->name, k.name);
     EXPECT_EQ(c->channels, 1);
@@ -87,16 +87,27 @@ TEST_F(SynthClips, EveryClipIsRegisteredOnceAndSoundsClean) {
     EXPECT_LE(start, 200) << "click at the start";
   }
   // Again: nothing new, the same clips.
-  auto engine = plat::Assets::get().find_clip(synth::kEngineDrive);
+  auto engine = plat::Clips::get().find(synth::kEngineDrive);
   EXPECT_EQ(synth::register_clips(), 0);
-  EXPECT_EQ(plat::Assets::get().find_clip(synth::kEngineDrive), engine);
+  EXPECT_EQ(plat::Clips::get().find(synth::kEngineDrive), engine);
+}
+
+TEST_F(SynthClips, RecipesMakeAClipOnlyWhenItIsFirstAskedFor) {
+  synth::provide_sound_set();
+  EXPECT_EQ(plat::Clips::get().size(), 0u) << "nothing made up front";
+  auto skid = plat::Clips::get().find(synth::kSkid);
+  ASSERT_TRUE(skid);
+  EXPECT_FALSE(skid->samples.empty());
+  EXPECT_EQ(plat::Clips::get().size(), 1u) << "only the clip asked for";
+  EXPECT_EQ(plat::Clips::get().find(synth::kSkid), skid) << "made once";
+  EXPECT_EQ(plat::Clips::get().find("no_such_clip"), nullptr);
 }
 
 TEST_F(SynthClips, StandInsKnownOnlyByNameAreFilledInPlace) {
-  auto stand_in = plat::Assets::get().add(plat::AudioClip::named(std::string(synth::kBeep), 0.2f));
+  auto stand_in = plat::Clips::get().add(plat::AudioClip::named(std::string(synth::kBeep), 0.2f));
   const uint64_t version = stand_in->version;
   synth::register_clips();
-  EXPECT_EQ(plat::Assets::get().find_clip(synth::kBeep), stand_in) << "holders keep the same clip";
+  EXPECT_EQ(plat::Clips::get().find(synth::kBeep), stand_in) << "holders keep the same clip";
   EXPECT_FALSE(stand_in->samples.empty());
   EXPECT_GT(stand_in->version, version) << "so a backend uploads the new samples";
   EXPECT_NEAR(stand_in->duration(), synth::beep()->duration(), 1e-6f);

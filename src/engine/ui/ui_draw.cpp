@@ -1,11 +1,11 @@
-#include "engine/render/ui_draw.hpp"
+#include "engine/ui/ui_draw.hpp"
 
 #include <algorithm>
 #include <set>
 #include <string>
 
 #include "engine/core/log.hpp"
-#include "engine/render/screen.hpp"
+#include "engine/core/screen.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace plat {

@@ -5,8 +5,6 @@
 // 1920x1080 is assumed, so headless runs and tests see the layout the game was designed on.
 #pragma once
 
-#include <cmath>
-
 #include "engine/core/core.hpp"
 
 namespace plat {
@@ -24,18 +22,5 @@ struct Screen {
     return s;
   }
 };
-
-// The preference that draws the game below the device's pixel density, for phones that cannot
-// fill every pixel at frame rate: a factor on the drawing surface's size, saved with the other
-// settings. The browser build applies it; a desktop window draws at full size.
-inline constexpr const char* kResolutionScaleKey = "ResolutionScale";
-inline constexpr float kMinResolutionScale = 0.5f;
-
-// The factor a stored value means: absent (0) or unreadable is full resolution, the rest is
-// kept within kMinResolutionScale..1.
-inline float resolution_scale_from(float stored) {
-  if (!std::isfinite(stored) || stored <= 0.0f) return 1.0f;
-  return stored < kMinResolutionScale ? kMinResolutionScale : (stored > 1.0f ? 1.0f : stored);
-}
 
 }  // namespace plat

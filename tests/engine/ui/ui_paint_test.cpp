@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.hpp"
-#include "engine/render/screen.hpp"
-#include "engine/render/ui_draw.hpp"
+#include "engine/core/screen.hpp"
+#include "engine/ui/ui_draw.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace plat {

@@ -1,0 +1,50 @@
+// The sound clips of the process, by name, and the recipes that make them.
+//
+// A game that makes its sounds from code hands the registry a recipe per name; the clip is made
+// the first time someone asks for it, so a run that never asks (or asks for few) never pays for
+// the rest. A clip known only by name and length (a scene's stand-in, added before its recipe ran)
+// gets the made samples in place, so whoever already holds it starts to hear it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/audio/clip.hpp"
+
+namespace plat {
+
+class Clips {
+ public:
+  using Recipe = std::function<std::shared_ptr<AudioClip>()>;
+
+  static Clips& get();
+
+  // Adding replaces a clip of the same name (holders of the old one keep it).
+  std::shared_ptr<AudioClip> add(std::shared_ptr<AudioClip> c);
+  // The recipe for `name`, replacing an earlier one; nothing is made yet.
+  void provide(std::string name, Recipe make);
+  bool has_recipe(std::string_view name) const { return recipes_.count(name) > 0; }
+  // Makes the clip from its recipe unless it already has samples. Returns whether it was made.
+  bool make(std::string_view name);
+
+  // The clip of that name, made from its recipe when it has no samples yet. `clip` logs a missing
+  // name once; `find` is for optional clips and logs nothing.
+  std::shared_ptr<AudioClip> clip(std::string_view name);
+  std::shared_ptr<AudioClip> find(std::string_view name);
+
+  std::size_t size() const { return clips_.size(); }
+  // Forgets every clip and recipe.
+  void clear();
+
+ private:
+  std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> clips_;
+  std::map<std::string, Recipe, std::less<>> recipes_;
+  std::set<std::string, std::less<>> reported_;
+};
+
+}  // namespace plat
