@@ -24,7 +24,7 @@ foreach(r ${_ranges})
   string(APPEND _charset_text "{${first}u, ${last}u},\n")
 endforeach()
 file(CONFIGURE OUTPUT ${_charset_inc} CONTENT "${_charset_text}")
-target_include_directories(slipangle_engine PRIVATE ${_font_out})
+target_include_directories(slipangle_render PRIVATE ${_font_out})
 
 # The fonts are subset with Node.js (which the web build needs anyway); a native build without
 # Node.js embeds the whole files, which draw the same pixels.
