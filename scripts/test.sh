@@ -84,6 +84,8 @@ web() {
   step "web: configure and build"
   cmake --preset web "${werror[@]}" >/dev/null
   cmake --build --preset web -j "$jobs"
+  step "web: the golden runs under Node.js give the native bits"
+  node build/web/tests/web/slipangle_golden.js
   step "web: boot in headless Chromium"
   (cd tests/browser && SLIPANGLE_WEB_DIR="$PWD/../../build/web/site" node --test --test-concurrency=1 .)
 }

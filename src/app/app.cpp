@@ -80,6 +80,7 @@ int App::start() {
     return 2;
   }
   engine_->provide<content::GameData>(data_.get());
+  engine_->provide<rewards::GameSettings>(&data_->settings);
 
   content::register_all_scenes(*engine_);
   const std::string first = options_.scene.empty() ? std::string(content::kFirstScene) : options_.scene;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/math/elementary.hpp"
 #include "engine/render/mesh_builder.hpp"
 
 namespace plat {
@@ -58,7 +59,7 @@ void arch(std::vector<Vec2>& p, float axle_z, float wheel_r, float clearance) {
   const int steps = 9;
   for (int i = 0; i <= steps; ++i) {
     const float a = kPi * float(i) / float(steps);  // from the front edge over the top to the rear
-    p.push_back({axle_z + ra * std::cos(a), std::max(wheel_r + ra * std::sin(a) * 0.92f, clearance + 0.01f)});
+    p.push_back({axle_z + ra * plat::cos(a), std::max(wheel_r + ra * plat::sin(a) * 0.92f, clearance + 0.01f)});
   }
   p.push_back({axle_z - ra, clearance});
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/math/elementary.hpp"
 #include "engine/render/mesh_builder.hpp"
 #include "engine/render/renderers.hpp"
 
@@ -363,7 +364,7 @@ void arena(MeshBuilder& b, Vec3 at, float r) {
   const int n = 28;
   for (int i = 0; i < n; ++i) {
     const float a0 = 2 * kPi * float(i) / n, a1 = 2 * kPi * float(i + 1) / n;
-    const Vec3 p0 = at + Vec3{std::cos(a0) * r, 0, std::sin(a0) * r}, p1 = at + Vec3{std::cos(a1) * r, 0, std::sin(a1) * r};
+    const Vec3 p0 = at + Vec3{plat::cos(a0) * r, 0, plat::sin(a0) * r}, p1 = at + Vec3{plat::cos(a1) * r, 0, plat::sin(a1) * r};
     const float h = (i % 7 < 5) ? 32.0f : 22.0f;  // a broken section, as the old one
     b.quad(p1, p1 + Vec3{0, h, 0}, p0 + Vec3{0, h, 0}, p0);
     b.quad(p0 * 0.92f + at * 0.08f, p0 * 0.92f + at * 0.08f + Vec3{0, h, 0}, p1 * 0.92f + at * 0.08f + Vec3{0, h, 0},
@@ -447,7 +448,7 @@ void lattice_tower(MeshBuilder& b, Vec3 at) {
   const float base = 36, height = 180;
   auto leg_point = [&](int leg, float t) {
     const float sx = (leg & 1) ? 1.0f : -1.0f, sz = (leg & 2) ? 1.0f : -1.0f;
-    const float spread = base * 0.5f * std::pow(1.0f - t, 1.6f) + 1.2f;
+    const float spread = base * 0.5f * plat::pow(1.0f - t, 1.6f) + 1.2f;
     return at + Vec3{sx * spread, t * height, sz * spread};
   };
   const int steps = 14;
@@ -613,7 +614,7 @@ std::vector<Vec2> sample_course(float size) {
   auto arc = [&](Vec2 c, float a0) {
     for (int i = 0; i <= 6; ++i) {
       const float a = a0 - (kPi * 0.5f) * float(i) / 6.0f;
-      p.push_back({c.x + std::cos(a) * r, c.y + std::sin(a) * r});
+      p.push_back({c.x + plat::cos(a) * r, c.y + plat::sin(a) * r});
     }
   };
   arc({-hx + r, hz - r}, kPi);
@@ -771,7 +772,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
     const float R = radius + 90;
     auto around = [&](float deg, float extra) {
       const float a = deg * kDeg2Rad;
-      return Vec3{mid.x + std::cos(a) * (R + extra), 0, mid.y + std::sin(a) * (R + extra)};
+      return Vec3{mid.x + plat::cos(a) * (R + extra), 0, mid.y + plat::sin(a) * (R + extra)};
     };
     auto facing_centre = [&](const Vec3& p) { return Quat::look_rotation(Vec3{mid.x - p.x, 0, mid.y - p.y}); };
     switch (loc) {

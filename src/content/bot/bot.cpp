@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/elementary.hpp"
 #include "game/driving/links.hpp"
 #include "game/driving/myscript.hpp"
 #include "game/driving/vehicle_input.hpp"
@@ -107,7 +108,7 @@ void DrivingBot::fixed_update() {
   to.y = 0;
   plat::Vec3 fwd = car->forward();
   fwd.y = 0;
-  const float angle = std::atan2(cross(fwd, to).y, dot(fwd, to)) * plat::kRad2Deg;  // + target to the right
+  const float angle = plat::atan2(cross(fwd, to).y, dot(fwd, to)) * plat::kRad2Deg;  // + target to the right
 
   // Where the nose will point a moment from now: steering against the yaw already under way
   // keeps a sliding car from spinning.

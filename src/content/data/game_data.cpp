@@ -54,6 +54,10 @@ bool load_game_data(GameData& out, std::string& error) {
                      "\" but cars.json has \"" + d.cars.cars[i].name + "\" at that place",
              false;
 
+  if (plat::read_text_file(plat::data_path("settings.json"), text) &&
+      !rewards::parse_settings(text, "settings.json", d.settings, error))
+    return false;
+
   // A location without a course file builds no course (and says so); one with a bad file stops.
   for (const char* scene : missions::kLocations) {
     const std::string file = track_file(scene);

@@ -1,6 +1,6 @@
-// Every content table of the game, read and checked once when the game starts: the car tuning
-// (cars.json), the career (missions.json), the garage (garage.json) and the courses
-// (tracks/<scene>.json).
+// Every table of the game, read and checked once when the game starts: the car tuning
+// (cars.json), the career (missions.json), the garage (garage.json), the courses
+// (tracks/<scene>.json) and the ad and store-page settings (settings.json).
 //
 // Design note
 // - The app loads the tables through `load_game_data` before the first scene and hands them to the
@@ -20,6 +20,7 @@
 #include "engine/core/core.hpp"
 #include "engine/vehicle/car_settings.hpp"
 #include "game/missions/mission_table.hpp"
+#include "game/rewards/settings.hpp"
 
 namespace content {
 
@@ -28,6 +29,7 @@ struct GameData {
   missions::MissionTable missions;
   GarageData garage;
   std::vector<TrackDef> tracks;  // one per gameplay scene that has a course file
+  rewards::GameSettings settings;  // built-in test settings when there is no settings.json
 
   // The course of a gameplay scene, or null.
   const TrackDef* track(std::string_view scene) const;

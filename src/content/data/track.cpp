@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "engine/data/table.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/math/elementary.hpp"
 
 namespace content {
 
@@ -26,10 +29,7 @@ plat::Color look_colour(const plat::data::Node& look, const char* key, plat::Col
 }  // namespace
 
 bool parse_track(std::string_view text, std::string_view file, TrackDef& out, std::string& error) {
-  plat::data::Table table{std::string(file)};
-  TrackDef t;
-  if (table.parse(text)) {
-    const plat::data::Node j = table.root();
+  return plat::data::read_table(text, file, out, error, [](const plat::data::Node& j, TrackDef& t) {
     if (!j.is_object()) j.fail("expected an object");
     t.scene = j.required_text("scene");
     t.width = j.real("width", 8, 40, t.width);
@@ -79,13 +79,7 @@ bool parse_track(std::string_view text, std::string_view file, TrackDef& out, st
       t.look.accent = look_colour(lk, "accent", t.look.accent);
       t.look.sky = lk.text("sky", t.look.sky);
     }
-  }
-  if (!table.ok()) {
-    error = table.error();
-    return false;
-  }
-  out = std::move(t);
-  return true;
+  });
 }
 
 // --- the sampled path -----------------------------------------------------------------------------
@@ -124,7 +118,7 @@ TrackPath::TrackPath(const TrackDef& def) {
   for (std::size_t i = 0; i < m; ++i) {
     const plat::Vec3 a = tan_[(i + m - 1) % m], b = tan_[(i + 1) % m];
     // Turning right means the tangent swings toward +x of the car: cross(a, b).y > 0 with Y up.
-    const float turn = std::asin(std::clamp(cross(a, b).y, -1.0f, 1.0f));
+    const float turn = plat::asin(std::clamp(cross(a, b).y, -1.0f, 1.0f));
     curv_[i] = turn / (2 * kSampleSpacing);
   }
   length_ = static_cast<float>(m) * (length_ / static_cast<float>(samples));
@@ -162,7 +156,7 @@ float TrackPath::curvature(float s) const { return curv_.empty() ? 0 : curv_[ind
 
 float TrackPath::heading(float s) const {
   const plat::Vec3 t = tangent(s);
-  return std::atan2(t.x, t.z) * plat::kRad2Deg;
+  return plat::atan2(t.x, t.z) * plat::kRad2Deg;
 }
 
 float TrackPath::nearest(const plat::Vec3& p, float hint) const {

@@ -10,6 +10,8 @@
 #include "content/scenes/menu_scene.hpp"
 #include "content/art/models.hpp"
 #include "content/data/game_data.hpp"
+#include "content/data/track.hpp"
+#include "engine/math/elementary.hpp"
 #include "game/driving/edge.hpp"
 #include "game/driving/gauges.hpp"
 #include "game/driving/myscript.hpp"
@@ -168,7 +170,7 @@ Course build_course(plat::Engine& e, const TrackDef& def_in) {
       const Vec3 d = a1 - a0;
       const float len = std::sqrt(d.x * d.x + d.z * d.z);
       if (len < 0.5f) continue;
-      const float yaw = std::atan2(d.x, d.z) * plat::kRad2Deg;
+      const float yaw = plat::atan2(d.x, d.z) * plat::kRad2Deg;
       Object& wall = e.create("Wall");
       wall.set_position(mid + Vec3{0, kit.wall_height * 0.5f, 0});
       wall.set_rotation(Quat::euler(0, yaw, 0));

@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <cstdint>
 
 #include "engine/core/log.hpp"
 
@@ -18,54 +18,25 @@ namespace plat {
 
 // --- settings ------------------------------------------------------------------------------------
 
-bool parse_local_ad_settings(const std::string& json_text, const std::string& file, LocalAdSettings& out,
-                             std::string& error) {
-  nlohmann::json j = nlohmann::json::parse(json_text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    error = file + ": the local ad settings are not a JSON object";
-    return false;
+void read_local_ad_settings(const data::Node& j, LocalAdSettings& out) {
+  if (!j.is_object()) {
+    j.fail("expected an object");
+    return;
   }
   LocalAdSettings s = out;
-  auto fail = [&](const char* field, const char* why) {
-    error = file + ": ads.local." + field + " " + why;
-    return false;
-  };
-  auto num = [&](const char* field, float& v, float lo, float hi) {
-    if (!j.contains(field)) return true;
-    const auto& x = j[field];
-    if (!x.is_number()) return fail(field, "must be a number");
-    const double d = x.get<double>();
-    if (!(d >= lo && d <= hi)) return fail(field, "is out of range");
-    v = static_cast<float>(d);
-    return true;
-  };
-  auto flag = [&](const char* field, bool& v) {
-    if (!j.contains(field)) return true;
-    if (!j[field].is_boolean()) return fail(field, "must be true or false");
-    v = j[field].get<bool>();
-    return true;
-  };
-  if (!flag("test_mode", s.test_mode) || !flag("fail_loads", s.fail_loads) ||
-      !num("fill_rate", s.fill_rate, 0, 1) || !num("fallback_fill_rate", s.fallback_fill_rate, 0, 1) ||
-      !num("load_latency", s.load_latency, 0, 600) ||
-      !num("fallback_ready_latency", s.fallback_ready_latency, 0, 600) ||
-      !num("video_seconds", s.video_seconds, 0.1f, 600) ||
-      !num("interstitial_seconds", s.interstitial_seconds, 0.1f, 600))
-    return false;
-  if (j.contains("reward_amount")) {
-    if (!j["reward_amount"].is_number()) return fail("reward_amount", "must be a number");
-    s.reward_amount = j["reward_amount"].get<double>();
-  }
-  if (j.contains("reward_type")) {
-    if (!j["reward_type"].is_string()) return fail("reward_type", "must be text");
-    s.reward_type = j["reward_type"].get<std::string>();
-  }
-  if (j.contains("seed")) {
-    if (!j["seed"].is_number_unsigned()) return fail("seed", "must be a whole number 0 or above");
-    s.seed = j["seed"].get<uint32_t>();
-  }
-  out = s;
-  return true;
+  s.test_mode = j.flag("test_mode", s.test_mode);
+  s.fail_loads = j.flag("fail_loads", s.fail_loads);
+  s.fill_rate = j.real("fill_rate", 0, 1, s.fill_rate);
+  s.fallback_fill_rate = j.real("fallback_fill_rate", 0, 1, s.fallback_fill_rate);
+  s.load_latency = j.real("load_latency", 0, 600, s.load_latency);
+  s.fallback_ready_latency = j.real("fallback_ready_latency", 0, 600, s.fallback_ready_latency);
+  s.video_seconds = j.real("video_seconds", 0.1f, 600, s.video_seconds);
+  s.interstitial_seconds = j.real("interstitial_seconds", 0.1f, 600, s.interstitial_seconds);
+  s.reward_amount = j.number("reward_amount", -1e9, 1e9, s.reward_amount);
+  s.reward_type = j.text("reward_type", s.reward_type);
+  s.seed = static_cast<uint32_t>(j.whole("seed", 0, INT32_MAX, static_cast<int>(std::min<uint32_t>(s.seed, INT32_MAX))));
+  j.refuse_unknown();
+  if (j.ok()) out = s;
 }
 
 // --- the SDK's callback thread -------------------------------------------------------------------

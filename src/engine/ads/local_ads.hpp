@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/data/table.hpp"
 #include "engine/ads/ads.hpp"
 
 namespace plat {
@@ -41,10 +42,9 @@ struct LocalAdSettings {
   uint32_t seed = 1;
 };
 
-// Parses the "local" object of the ad settings. Missing fields keep their defaults; a field of the
-// wrong type or out of range fails with a message naming `file` and the field.
-bool parse_local_ad_settings(const std::string& json_text, const std::string& file, LocalAdSettings& out,
-                             std::string& error);
+// Reads the "local" object of the ad settings into `out`. Missing fields keep their values; a field
+// of the wrong type or out of range is recorded in the node's table (file, entry and field).
+void read_local_ad_settings(const data::Node& local, LocalAdSettings& out);
 
 // What is on screen, for the overlay.
 struct AdShowing {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/core/assert.hpp"
+
 namespace plat {
 
 // ---------------------------------------------------------------------------------------------
@@ -414,46 +416,61 @@ void Engine::each_live(F&& f) {
     if (c->live_ && c->started_ && !c->destroy_pending_) f(*c);
 }
 
+namespace {
+// Marks the engine as calling out to game code for a scope.
+struct Dispatching {
+  explicit Dispatching(int& depth) : depth_(depth) { ++depth_; }
+  ~Dispatching() { --depth_; }
+  Dispatching(const Dispatching&) = delete;
+  Dispatching& operator=(const Dispatching&) = delete;
+  int& depth_;
+};
+}  // namespace
+
+double Engine::max_frame_advance() const {
+  const double step = time_.fixed_delta_time > 0 ? time_.fixed_delta_time : 1.0 / 60.0;
+  return std::max(0.0, std::max(max_steps_per_frame, 1) * step - fixed_accumulator_);
+}
+
 void Engine::tick(float real_dt) {
-  if (real_dt < 0) real_dt = 0;
+  if (!(real_dt >= 0)) real_dt = 0;  // also NaN
   Time& t = time_;
   t.unscaled_delta_time = real_dt;
   t.real_time += real_dt;
-  const float dt = std::min(real_dt, t.maximum_delta_time) * std::max(t.time_scale, 0.0f);
+  const double wanted = static_cast<double>(real_dt) * std::max(t.time_scale, 0.0f);
+  const float dt = static_cast<float>(std::min(wanted, max_frame_advance()));
   t.delta_time = dt;
   t.time += dt;
   ++t.frame_count;
 
-  if (input_) input_->begin_frame();
-  run_starts();
+  {  // game code runs in here: no scene may be loaded at once
+    Dispatching calling_out(dispatching_);
+    if (input_) input_->begin_frame();
+    run_starts();
 
-  // Physics steps of fixed length; none at time scale 0.
-  fixed_accumulator_ += dt;
-  const double step = t.fixed_delta_time > 0 ? t.fixed_delta_time : 1.0 / 60.0;
-  int steps = 0;
-  while (fixed_accumulator_ + 1e-9 >= step) {
-    if (steps == max_steps_per_frame) {
-      fixed_accumulator_ = 0;  // drop the rest rather than spiral
-      break;
+    // Physics steps of fixed length; none at time scale 0.
+    fixed_accumulator_ += dt;
+    const double step = t.fixed_delta_time > 0 ? t.fixed_delta_time : 1.0 / 60.0;
+    // The frame was cut to what the allowed steps cover, so they always use it up.
+    while (fixed_accumulator_ + 1e-9 >= step) {
+      fixed_accumulator_ -= step;
+      t.in_fixed_step = true;
+      const float frame_dt = t.delta_time;
+      t.delta_time = static_cast<float>(step);
+      each_live([](Component& c) { c.fixed_update(); });
+      if (physics_) physics_->step(static_cast<float>(step));
+      ++t.fixed_step_count;
+      t.delta_time = frame_dt;
+      t.in_fixed_step = false;
     }
-    fixed_accumulator_ -= step;
-    ++steps;
-    t.in_fixed_step = true;
-    const float frame_dt = t.delta_time;
-    t.delta_time = static_cast<float>(step);
-    each_live([](Component& c) { c.fixed_update(); });
-    if (physics_) physics_->step(static_cast<float>(step));
-    ++t.fixed_step_count;
-    t.delta_time = frame_dt;
-    t.in_fixed_step = false;
+
+    each_live([](Component& c) { c.update(); });
+    run_scheduled();
+    run_routines();
+    each_live([](Component& c) { c.late_update(); });
+
+    flush_destroyed();
   }
-
-  each_live([](Component& c) { c.update(); });
-  run_scheduled();
-  run_routines();
-  each_live([](Component& c) { c.late_update(); });
-
-  flush_destroyed();
   if (has_pending_scene_) {
     has_pending_scene_ = false;
     const std::string next = pending_scene_;
@@ -692,6 +709,9 @@ void Engine::unload_scene() {
 }
 
 bool Engine::load_scene_now(std::string_view name) {
+  // The scene being torn down would include the caller's own component and the list the engine
+  // is walking: use load_scene(), which waits for the end of the frame.
+  if (!PLAT_ASSERT(dispatching_ == 0, "load_scene_now is not for callbacks; use load_scene")) return false;
   auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](const auto& s) { return s.first == name; });
   if (it == scenes_.end()) {
     log_error("load_scene: no scene named '" + std::string(name) + "'");
@@ -705,6 +725,7 @@ bool Engine::load_scene_now(std::string_view name) {
   fixed_accumulator_ = 0;
 
   // Build with creation held back, then create and enable in creation order.
+  Dispatching calling_out(dispatching_);
   building_ = true;
   SceneBuilder builder = it->second;  // a builder may register scenes
   builder(*this);

@@ -329,7 +329,6 @@ struct Time {
   float delta_time = 0;           // scaled frame time (s); the step time inside a physics step
   float unscaled_delta_time = 0;  // real frame time (s)
   float fixed_delta_time = 1.0f / 60.0f;  // physics step (s), a setting
-  float maximum_delta_time = 1.0f / 3.0f; // a longer frame is cut to this (s)
   float time_scale = 1;
   double time = 0;                // game time since start (s), advances by delta_time
   double real_time = 0;           // real time since start (s)
@@ -419,7 +418,9 @@ class Engine {
   std::vector<std::string> scene_names() const;
   // Deferred to the end of the frame. An unknown name is logged and ignored.
   void load_scene(std::string_view name);
-  // Loads at once; for start-up and tests, never from inside a callback.
+  // Loads at once; for start-up and tests, never from inside a callback (a hook, a scheduled
+  // call, a routine, a scene builder or a scene-loaded callback): that is an assertion, and the
+  // scene stays as it was.
   bool load_scene_now(std::string_view name);
   const std::string& scene_name() const { return scene_name_; }
   uint64_t scene_serial() const { return scene_serial_; }
@@ -433,8 +434,13 @@ class Engine {
   void set_physics(PhysicsStepper* p) { physics_ = p; }
   PhysicsStepper* physics() const { return physics_; }
   void set_input(InputSampler* i) { input_ = i; }
-  // Physics steps allowed in one frame before the rest is dropped (keeps a slow frame bounded).
+  // Physics steps allowed in one frame (keeps a slow frame's work bounded). It is also the one cap
+  // on a frame's game time: a longer frame advances the game clock only as far as these steps
+  // carry the physics, so timers, scheduled calls and waits never run ahead of the cars.
   int max_steps_per_frame = 8;
+  // The most game time one frame may advance now (s): what max_steps_per_frame steps cover, less
+  // the part of a step already waiting from earlier frames.
+  double max_frame_advance() const;
 
   // Services: one instance per type, owned elsewhere, looked up by type.
   template <class T>
@@ -515,6 +521,7 @@ class Engine {
   uint64_t next_order_ = 1;
   uint64_t next_routine_ = 1;
   bool building_ = false;  // inside a scene builder: creation waits for the builder to finish
+  int dispatching_ = 0;    // inside the frame or a scene load: the engine is calling out
   std::vector<std::pair<std::string, SceneBuilder>> scenes_;
   std::string scene_name_;
   std::string pending_scene_;

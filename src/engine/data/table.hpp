@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/math/math.hpp"
@@ -132,6 +133,22 @@ class Table {
   std::string error_;
   std::unique_ptr<Doc> doc_;
 };
+
+// The whole of a loader: parses `text` as the table `file`, lets `read(root, value)` fill a fresh
+// value, and hands it over only when the table had no problem. False with the message otherwise
+// (`out` is then left as it was).
+template <class T, class Read>
+bool read_table(std::string_view text, std::string_view file, T& out, std::string& error, Read&& read) {
+  Table table{std::string(file)};
+  T value{};
+  if (table.parse(text)) read(table.root(), value);
+  if (!table.ok()) {
+    error = table.error();
+    return false;
+  }
+  out = std::move(value);
+  return true;
+}
 
 // Parses `text` as JSON without exceptions. Empty on success, else where and why it is not JSON
 // ("line 3, column 7: ...").

@@ -5,13 +5,15 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/math/elementary.hpp"
+
 namespace plat {
 
 float angle_between(const Vec3& a, const Vec3& b) {
   const float denom = std::sqrt(a.length_sq() * b.length_sq());
   if (denom < 1e-15f) return 0.0f;
   const float c = std::clamp(dot(a, b) / denom, -1.0f, 1.0f);
-  return std::acos(c) * kRad2Deg;
+  return plat::acos(c) * kRad2Deg;
 }
 
 float delta_angle(float current, float target) {
@@ -27,8 +29,8 @@ Quat Quat::angle_axis(float degrees, const Vec3& axis) {
   const Vec3 n = axis.normalized();
   if (n.length_sq() == 0.0f) return {};
   const float half = degrees * kDeg2Rad * 0.5f;
-  const float s = std::sin(half);
-  return {n.x * s, n.y * s, n.z * s, std::cos(half)};
+  const float s = plat::sin(half);
+  return {n.x * s, n.y * s, n.z * s, plat::cos(half)};
 }
 
 Quat Quat::euler(float x_deg, float y_deg, float z_deg) {
@@ -97,17 +99,17 @@ Vec3 Quat::euler_angles() const {
   const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
   const float m12 = 2 * (yz - wx);  // row 1 col 2
   const float sx = std::clamp(-m12, -1.0f, 1.0f);
-  const float pitch = std::asin(sx);
+  const float pitch = plat::asin(sx);
   float yaw, roll;
   if (std::fabs(sx) < 0.9999f) {
     const float m02 = 2 * (xz + wy), m22 = 1 - 2 * (xx + yy);
     const float m10 = 2 * (xy + wz), m11 = 1 - 2 * (xx + zz);
-    yaw = std::atan2(m02, m22);
-    roll = std::atan2(m10, m11);
+    yaw = plat::atan2(m02, m22);
+    roll = plat::atan2(m10, m11);
   } else {
     // Gimbal lock: fold roll into yaw.
     const float m20 = 2 * (xz - wy), m00 = 1 - 2 * (yy + zz);
-    yaw = std::atan2(-m20, m00);
+    yaw = plat::atan2(-m20, m00);
     roll = 0;
   }
   return {wrap360(pitch * kRad2Deg), wrap360(yaw * kRad2Deg), wrap360(roll * kRad2Deg)};
@@ -130,15 +132,15 @@ Quat slerp(const Quat& a, const Quat& b, float t) {
     bb = {-b.x, -b.y, -b.z, -b.w};
   }
   if (d > 0.9995f) return nlerp(a, bb, t);
-  const float theta = std::acos(d);
-  const float s = std::sin(theta);
-  const float wa = std::sin((1 - t) * theta) / s, wb = std::sin(t * theta) / s;
+  const float theta = plat::acos(d);
+  const float s = plat::sin(theta);
+  const float wa = plat::sin((1 - t) * theta) / s, wb = plat::sin(t * theta) / s;
   return Quat{a.x * wa + bb.x * wb, a.y * wa + bb.y * wb, a.z * wa + bb.z * wb, a.w * wa + bb.w * wb}.normalized();
 }
 
 float angle_between(const Quat& a, const Quat& b) {
   const float d = std::min(std::fabs(dot(a.normalized(), b.normalized())), 1.0f);
-  return 2.0f * std::acos(d) * kRad2Deg;
+  return 2.0f * plat::acos(d) * kRad2Deg;
 }
 
 Color hsv_to_rgb(float h, float s, float v) {

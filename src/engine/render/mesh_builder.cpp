@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "engine/math/elementary.hpp"
+
 namespace plat {
 
 namespace {
@@ -175,11 +177,11 @@ void MeshBuilder::frustum(const Vec3& base, float rb, float rt, float h, int seg
   const float slope = h > 1e-6f ? (rb - rt) / h : 0.0f;
   auto ring = [&](int i, float r, float y) {
     const float a = 2 * kPi * float(i) / float(segments);
-    return base + Vec3{std::cos(a) * r, y, std::sin(a) * r};
+    return base + Vec3{plat::cos(a) * r, y, plat::sin(a) * r};
   };
   auto normal = [&](int i) {
     const float a = 2 * kPi * float(i) / float(segments);
-    return Vec3{std::cos(a), slope, std::sin(a)}.normalized();
+    return Vec3{plat::cos(a), slope, plat::sin(a)}.normalized();
   };
   for (int i = 0; i < segments; ++i) {
     const float u0 = float(i) / float(segments), u1 = float(i + 1) / float(segments);
@@ -203,7 +205,7 @@ void MeshBuilder::sphere(const Vec3& c, float r, int segments, int rings, bool u
   auto at = [&](int i, int j) {
     const float a = 2 * kPi * float(i) / float(segments);
     const float e = lo + (kPi * 0.5f - lo) * float(j) / float(rings);
-    return Vec3{std::cos(a) * std::cos(e), std::sin(e), std::sin(a) * std::cos(e)};
+    return Vec3{plat::cos(a) * plat::cos(e), plat::sin(e), plat::sin(a) * plat::cos(e)};
   };
   for (int j = 0; j < rings; ++j)
     for (int i = 0; i < segments; ++i) {
@@ -231,11 +233,11 @@ void MeshBuilder::lathe(const std::vector<Vec2>& profile, int segments, const Ve
   }
   auto pos = [&](int i, std::size_t k) {
     const float a = 2 * kPi * float(i) / float(segments);
-    return base + Vec3{std::cos(a) * profile[k].x, profile[k].y, std::sin(a) * profile[k].x};
+    return base + Vec3{plat::cos(a) * profile[k].x, profile[k].y, plat::sin(a) * profile[k].x};
   };
   auto nrm = [&](int i, std::size_t k) {
     const float a = 2 * kPi * float(i) / float(segments);
-    return Vec3{std::cos(a) * pn[k].x, pn[k].y, std::sin(a) * pn[k].x};
+    return Vec3{plat::cos(a) * pn[k].x, pn[k].y, plat::sin(a) * pn[k].x};
   };
   for (std::size_t k = 0; k + 1 < profile.size(); ++k)
     for (int i = 0; i < segments; ++i) {

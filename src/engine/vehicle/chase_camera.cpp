@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/math/elementary.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/camera.hpp"
 
@@ -9,8 +10,8 @@ namespace plat {
 
 namespace {
 
-float yaw_of(const Vec3& forward) { return std::atan2(forward.x, forward.z) * kRad2Deg; }
-Vec3 heading_dir(float yaw_deg) { return {std::sin(yaw_deg * kDeg2Rad), 0, std::cos(yaw_deg * kDeg2Rad)}; }
+float yaw_of(const Vec3& forward) { return plat::atan2(forward.x, forward.z) * kRad2Deg; }
+Vec3 heading_dir(float yaw_deg) { return {plat::sin(yaw_deg * kDeg2Rad), 0, plat::cos(yaw_deg * kDeg2Rad)}; }
 
 }  // namespace
 
@@ -51,9 +52,9 @@ void ChaseCamera::place(float dt, bool snap_now) {
     rig_pos_ = tp - heading_dir(heading_) * distance + Vec3{0, height, 0};
     placed_ = true;
   } else if (dt > 0) {
-    heading_ = lerp_angle(heading_, target_yaw, 1.0f - std::exp(-heading_damping * dt));
+    heading_ = lerp_angle(heading_, target_yaw, 1.0f - plat::exp(-heading_damping * dt));
     const Vec3 wanted = tp - heading_dir(heading_) * distance + Vec3{0, height, 0};
-    rig_pos_ = lerp(rig_pos_, wanted, 1.0f - std::exp(-follow_damping * dt));
+    rig_pos_ = lerp(rig_pos_, wanted, 1.0f - plat::exp(-follow_damping * dt));
   }
   object().set_position(rig_pos_);
   object().set_rotation(Quat::look_rotation(tp + Vec3{0, look_height, 0} - rig_pos_));

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/math/elementary.hpp"
+
 namespace plat {
 
 TyreCurve TyreCurve::from(const TyreCurveSettings& s, bool angle_in_degrees) {
@@ -12,13 +14,13 @@ TyreCurve TyreCurve::from(const TyreCurveSettings& s, bool angle_in_degrees) {
   k.e = std::clamp(s.curvature, -2.0f, 0.95f);
   // The far end of the curve is sin(C·pi/2); the sliding ratio fixes C in [1, 2).
   const float ratio = std::min(k.sliding_mu / k.peak_mu, 0.98f);
-  k.c = 2.0f - 2.0f / kPi * std::asin(ratio);
+  k.c = 2.0f - 2.0f / kPi * plat::asin(ratio);
   // The peak sits where the atan argument reaches tan(pi / 2C); solve for B with E in the way.
-  const float target = std::tan(kPi / (2.0f * k.c));
+  const float target = plat::tan(kPi / (2.0f * k.c));
   float lo = 1e-3f, hi = 100.0f;
   for (int i = 0; i < 60; ++i) {
     const float mid = 0.5f * (lo + hi);
-    const float g = (1.0f - k.e) * mid + k.e * std::atan(mid) - target;
+    const float g = (1.0f - k.e) * mid + k.e * plat::atan(mid) - target;
     (g < 0 ? lo : hi) = mid;
   }
   k.b = 0.5f * (lo + hi);
@@ -27,7 +29,7 @@ TyreCurve TyreCurve::from(const TyreCurveSettings& s, bool angle_in_degrees) {
 
 float TyreCurve::shape(float r) const {
   const float br = b * r;
-  return std::sin(c * std::atan(br - e * (br - std::atan(br))));
+  return plat::sin(c * plat::atan(br - e * (br - plat::atan(br))));
 }
 
 TyreModel TyreModel::from(const TyreSettings& s) {

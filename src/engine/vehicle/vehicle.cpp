@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
+#include "engine/math/elementary.hpp"
 
 namespace plat {
 
@@ -110,7 +111,7 @@ void Vehicle::reset() {
     heading = (q * Vec3::forward()).y < 0 ? up : -up;
     heading.y = 0;
   }
-  const float yaw = heading.length() > 1e-6f ? std::atan2(heading.x, heading.z) * kRad2Deg : 0.0f;
+  const float yaw = heading.length() > 1e-6f ? plat::atan2(heading.x, heading.z) * kRad2Deg : 0.0f;
   car.set_rotation(Quat::euler(0, yaw, 0));
   car.set_position(car.position() + Vec3{0, 1.6f, 0});
   if (Rigidbody* rb = body_.get()) {
@@ -163,7 +164,7 @@ void Vehicle::lay_marks() {
     const WheelState& w = wheels_[static_cast<std::size_t>(i)];
     const float steer = w.steer_angle * kDeg2Rad;
     const float width = i < 2 ? settings.front.wheel_width : settings.rear.wheel_width;
-    trails_[static_cast<std::size_t>(i)].update(marks, w, q * Vec3{std::sin(steer), 0, std::cos(steer)}, width);
+    trails_[static_cast<std::size_t>(i)].update(marks, w, q * Vec3{plat::sin(steer), 0, plat::cos(steer)}, width);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/core/log.hpp"
+#include "engine/math/elementary.hpp"
 
 namespace plat {
 
@@ -118,9 +119,9 @@ void VehicleModel::update_steering(float dt, float forward_speed, float lateral_
     const float a = std::fabs(steer_angle_) * kDeg2Rad;
     if (a > 1e-3f && settings.steering.ackermann > 0) {
       const float track = (i < 2 ? settings.front.track : settings.rear.track);
-      const float radius = wheelbase / std::tan(a);
+      const float radius = wheelbase / plat::tan(a);
       const bool inner = (steer_angle_ > 0) == (w.anchor.x > 0);
-      const float full = std::atan(wheelbase / std::max(0.1f, radius + (inner ? -0.5f : 0.5f) * track)) * kRad2Deg;
+      const float full = plat::atan(wheelbase / std::max(0.1f, radius + (inner ? -0.5f : 0.5f) * track)) * kRad2Deg;
       angle = sign_of(steer_angle_) * lerp(std::fabs(steer_angle_), full, settings.steering.ackermann);
     }
     w.steer_angle = angle;
@@ -205,7 +206,7 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
   const float lateral_speed = dot(v, right);
   {
     const Vec3 vh = v - up * dot(v, up);
-    body_slip_ = vh.length() > 2.0f ? std::atan2(lateral_speed, forward_speed_) * kRad2Deg : 0.0f;
+    body_slip_ = vh.length() > 2.0f ? plat::atan2(lateral_speed, forward_speed_) * kRad2Deg : 0.0f;
   }
   const float mass = settings.body.mass;
 
@@ -290,7 +291,7 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
 
     // Contact frame: the wheel's heading laid on the ground.
     const float steer = w.steer_angle * kDeg2Rad;
-    const Vec3 heading = q * Vec3{std::sin(steer), 0, std::cos(steer)};
+    const Vec3 heading = q * Vec3{plat::sin(steer), 0, plat::cos(steer)};
     Vec3 fwd_c = (heading - n * dot(heading, n)).normalized();
     if (fwd_c.length_sq() < 0.5f) fwd_c = fwd;
     const Vec3 side_c = cross(n, fwd_c);
@@ -299,7 +300,7 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
     const float vy = dot(vc, side_c);
 
     // Slips. The lateral one builds up over the relaxation length.
-    const float alpha = std::atan2(vy, std::max(std::fabs(vx), kLatSlipFloor));
+    const float alpha = plat::atan2(vy, std::max(std::fabs(vx), kLatSlipFloor));
     const float relax = clamp01(std::max(std::fabs(vx), kRelaxSpeedFloor) * dt / std::max(0.01f, a.tyre.relaxation_length));
     w.relaxed_slip_angle += (alpha - w.relaxed_slip_angle) * relax;
     const float slip_speed = omega * radius - vx;
@@ -380,8 +381,8 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
   {
     const Vec3 vh = v - up * dot(v, up);
     const float speed_h = vh.length();
-    const float heading = std::atan2(dot(vh, right), dot(vh, fwd)) ;  // travel relative to the nose
-    const float world_travel = std::atan2(vh.x, vh.z);
+    const float heading = plat::atan2(dot(vh, right), dot(vh, fwd)) ;  // travel relative to the nose
+    const float world_travel = plat::atan2(vh.x, vh.z);
     if (speed_h > 5.0f && travel_known_ && settings.assists.slide_damping > 0) {
       const float slip_deg = std::fabs(heading) * kRad2Deg;
       // Only while the driver holds the drift on the throttle; lifting lets the car recover.

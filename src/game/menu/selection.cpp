@@ -30,6 +30,11 @@ bool load_level(plat::Engine& e, const std::string& scene) {
   return true;
 }
 
+// One of the menu's main screens, with the others of the group hidden.
+void show_screen(ControllerMenu& cm, const plat::ObjRef& shown) {
+  menu::show_only(shown, {&cm.mainmenuscreen, &cm.carmodifyscree, &cm.Levelselection_, &cm.careerLevel_});
+}
+
 }  // namespace
 
 int quickplay_level_of(std::string_view scene_name) {
@@ -41,20 +46,13 @@ int quickplay_level_of(std::string_view scene_name) {
 // --- career ----------------------------------------------------------------------------------------------
 
 void ControllerMenu::career_btn() {
-  set_active(mainmenuscreen, false);
-  set_active(carmodifyscree, false);
-  set_active(Levelselection_, false);
-  set_active(careerLevel_, false);
   menu::click(engine());
   menu::set_pref_int(engine(), progress::DriftCheck, 1);
-  set_active(careerLevel_, true);
+  show_screen(*this, careerLevel_);
 }
 
 void ControllerMenu::careerback() {
-  set_active(mainmenuscreen, true);
-  set_active(carmodifyscree, false);
-  set_active(Levelselection_, false);
-  set_active(careerLevel_, false);
+  show_screen(*this, mainmenuscreen);
   menu::click(engine());
 }
 
@@ -86,11 +84,7 @@ void ControllerMenu::Level_Unlock_Red(plat::Object* owned) { show_level_texts(me
 
 void ControllerMenu::career_() {
   plat::Engine& e = engine();
-  set_active(mainmenuscreen, false);
-  set_active(carmodifyscree, false);
-  set_active(Levelselection_, false);
-  set_active(careerLevel_, false);
-  set_active(loadingscreen, true);
+  show_screen(*this, loadingscreen);
   menu::set_pref_int(e, progress::SelCar, presentcarid);
   menu::click(e);
   menu::set_pref_int(e, progress::freestyle, 0);
@@ -108,19 +102,13 @@ void ControllerMenu::career_() {
 // --- quick play ---------------------------------------------------------------------------------------------
 
 void ControllerMenu::quickplay_btn() {
-  set_active(mainmenuscreen, false);
-  set_active(carmodifyscree, false);
-  set_active(careerLevel_, false);
-  set_active(Levelselection_, true);
+  show_screen(*this, Levelselection_);
   menu::click(engine());
   menu::set_pref_int(engine(), progress::DriftCheck, 0);
 }
 
 void ControllerMenu::quickplayback() {
-  set_active(mainmenuscreen, true);
-  set_active(carmodifyscree, false);
-  set_active(Levelselection_, false);
-  set_active(careerLevel_, false);
+  show_screen(*this, mainmenuscreen);
   menu::click(engine());
 }
 

@@ -81,20 +81,17 @@ DriftMaker read_record(const plat::data::Node& j) {
 }  // namespace
 
 bool parse_mission_table(std::string_view json_text, std::string_view file, MissionTable& out, std::string& error) {
-  plat::data::Table t{std::string(file)};
-  MissionTable table;
-  if (t.parse(json_text)) {
-    const plat::data::Node doc = t.root();
+  return plat::data::read_table(json_text, file, out, error, [](const plat::data::Node& doc, MissionTable& table) {
     if (!doc.is_object()) doc.fail("expected an object at the top");
     const auto records = doc.list("records");
-    for (std::size_t i = 0; i < records.size() && t.ok(); ++i)
+    for (std::size_t i = 0; i < records.size() && doc.ok(); ++i)
       table.records.push_back(read_record(records[i].as_entry("record " + std::to_string(i))));
-    if (t.ok() && table.records.size() < static_cast<std::size_t>(kNormalisedRecords))
+    if (doc.ok() && table.records.size() < static_cast<std::size_t>(kNormalisedRecords))
       doc.fail_at("records", "needs at least " + std::to_string(kNormalisedRecords) + " records, has " +
                                  std::to_string(table.records.size()));
     const auto levels = doc.list("levels", 1);
-    if (t.ok() && levels.size() > table.records.size()) doc.fail_at("levels", "more levels than records");
-    for (std::size_t i = 0; i < levels.size() && t.ok(); ++i) {
+    if (doc.ok() && levels.size() > table.records.size()) doc.fail_at("levels", "more levels than records");
+    for (std::size_t i = 0; i < levels.size() && doc.ok(); ++i) {
       const plat::data::Node l = levels[i].as_entry("level " + std::to_string(i));
       if (!l.is_object()) {
         l.fail("expected an object");
@@ -104,18 +101,12 @@ bool parse_mission_table(std::string_view json_text, std::string_view file, Miss
       table.bonus_text.push_back(l.required_text("bonus"));
       std::string scene = l.required_text("scene");
       l.refuse_unknown();
-      if (t.ok() && std::find(std::begin(kLocations), std::end(kLocations), scene) == std::end(kLocations))
+      if (doc.ok() && std::find(std::begin(kLocations), std::end(kLocations), scene) == std::end(kLocations))
         l.fail_at("scene", "\"" + scene + "\" is not a gameplay scene");
       table.scene_name.push_back(std::move(scene));
     }
     doc.refuse_unknown({"format", "version", "about", "comment"});
-  }
-  if (!t.ok()) {
-    error = t.error();
-    return false;
-  }
-  out = std::move(table);
-  return true;
+  });
 }
 
 void fill_tasks(TasksAll& tasks, const MissionTable& table) {

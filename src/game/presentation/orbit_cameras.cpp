@@ -68,6 +68,12 @@ void OrbitCamera::idle_step() {
   blend_toward(kStep * zoomDampening * 2);
 }
 
+void OrbitCamera::drag_step() {
+  blend_toward(kStep * zoomDampening);
+  idleTimer = 0;
+  idleSmooth = 0;
+}
+
 void OrbitCamera::distance_and_place() {
   desiredDistance -= platform_axis(engine(), "Mouse ScrollWheel") * kStep * static_cast<float>(zoomSpeed) *
                      std::fabs(desiredDistance);
@@ -93,9 +99,7 @@ void CameraRotate::late_update() {
     yDeg -= plat::TouchAxes::get(e, "Mouse Y") * ySpeed * kStep;
     yDeg = ClampAngle(yDeg, static_cast<float>(yMinLimit), static_cast<float>(yMaxLimit));
     xDeg = ClampAngle(xDeg, static_cast<float>(XMinLimit), static_cast<float>(XMaxLimit));
-    blend_toward(kStep * zoomDampening);
-    idleTimer = 0;
-    idleSmooth = 0;
+    drag_step();
   } else {
     idle_step();
   }
@@ -117,9 +121,7 @@ void CamRotate::late_update() {
     xDeg += mx * xSpeed * kStep;
     yDeg -= platform_axis(e, "Mouse Y") * ySpeed * kStep;
     plat::log_info(plat::float_to_text(mx) + "xdegree" + plat::float_to_text(xDeg));
-    blend_toward(kStep * zoomDampening);
-    idleTimer = 0;
-    idleSmooth = 0;
+    drag_step();
   } else {
     idle_step();
   }

@@ -41,6 +41,8 @@ class OrbitCamera : public plat::Component {
   void set_up(bool set_current_and_desired);
   // The idle branch: drift after a while, hold the limits, blend toward the wanted rotation.
   void idle_step();
+  // A drag turned the camera this frame: follow it and restart the idle wait.
+  void drag_step();
   // Zoom by the scroll wheel, keep the distance in its limits, damp it, and move the camera.
   void distance_and_place();
   void blend_toward(float rate);

@@ -1,10 +1,10 @@
 #include "game/rewards/settings.hpp"
 
 #include <cctype>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/data/table.hpp"
 
 namespace rewards {
 
@@ -24,55 +24,27 @@ bool https_address(const std::string& a) {
 }  // namespace
 
 bool parse_settings(std::string_view json_text, std::string_view file, GameSettings& out, std::string& error) {
-  const std::string f(file);
-  nlohmann::json j = nlohmann::json::parse(json_text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    error = f + ": not a JSON object";
-    return false;
+  GameSettings read;
+  const bool ok = plat::data::read_table(json_text, file, read, error, [](const plat::data::Node& j, GameSettings& s) {
+    if (!j.is_object()) j.fail("expected an object");
+    const plat::data::Node ads = j["ads"].as_entry("ads");
+    if (ads.present() && !ads.is_object()) ads.fail("expected an object");
+    const plat::data::Node primary = ads["primary"], fallback = ads["fallback"];
+    if (primary.present() && !primary.is_object()) primary.fail("expected an object");
+    if (fallback.present() && !fallback.is_object()) fallback.fail("expected an object");
+    s.app_id = primary.text("app_id", s.app_id);
+    s.interstitial_unit = primary.text("interstitial_unit", s.interstitial_unit);
+    s.rewarded_unit = primary.text("rewarded_unit", s.rewarded_unit);
+    s.game_id = fallback.text("game_id", s.game_id);
+    if (const plat::data::Node local = ads["local"]; local.present()) plat::read_local_ad_settings(local, s.local);
+    s.store_page = j.text("store_page", s.store_page);
+  });
+  if (!ok) return false;
+  if (!read.store_page.empty() && !https_address(read.store_page)) {
+    plat::log_warn(std::string(file) + ": store_page is not an https address; the rating prompt will open nothing");
+    read.store_page.clear();
   }
-  GameSettings s;
-  auto text = [&](const nlohmann::json& obj, const char* where, const char* field, std::string& v) {
-    if (!obj.contains(field)) return true;
-    if (!obj[field].is_string()) {
-      error = f + ": " + where + field + " must be text";
-      return false;
-    }
-    v = obj[field].get<std::string>();
-    return true;
-  };
-  if (j.contains("ads")) {
-    const auto& ads = j["ads"];
-    if (!ads.is_object()) {
-      error = f + ": ads must be an object";
-      return false;
-    }
-    if (ads.contains("primary")) {
-      const auto& p = ads["primary"];
-      if (!p.is_object()) {
-        error = f + ": ads.primary must be an object";
-        return false;
-      }
-      if (!text(p, "ads.primary.", "app_id", s.app_id) ||
-          !text(p, "ads.primary.", "interstitial_unit", s.interstitial_unit) ||
-          !text(p, "ads.primary.", "rewarded_unit", s.rewarded_unit))
-        return false;
-    }
-    if (ads.contains("fallback")) {
-      const auto& fb = ads["fallback"];
-      if (!fb.is_object()) {
-        error = f + ": ads.fallback must be an object";
-        return false;
-      }
-      if (!text(fb, "ads.fallback.", "game_id", s.game_id)) return false;
-    }
-    if (ads.contains("local") && !plat::parse_local_ad_settings(ads["local"].dump(), f, s.local, error)) return false;
-  }
-  if (!text(j, "", "store_page", s.store_page)) return false;
-  if (!s.store_page.empty() && !https_address(s.store_page)) {
-    plat::log_warn(f + ": store_page is not an https address; the rating prompt will open nothing");
-    s.store_page.clear();
-  }
-  out = std::move(s);
+  out = std::move(read);
   return true;
 }
 

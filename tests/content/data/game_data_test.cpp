@@ -66,6 +66,23 @@ TEST(GameData, HostileTablesGetAMessageNotATerminate) {
   }
 }
 
+TEST(GameData, TheSettingsTableNamesTheFieldThatIsWrong) {
+  rewards::GameSettings s;
+  std::string error;
+  EXPECT_FALSE(rewards::parse_settings(R"({"ads": {"local": {"fill_rate": 3}}})", "settings.json", s, error));
+  EXPECT_EQ(error, "settings.json: ads, field \"local.fill_rate\": out of range (0 to 1)");
+  EXPECT_FALSE(rewards::parse_settings(R"({"ads": {"local": {"video_secs": 3}}})", "settings.json", s, error));
+  EXPECT_EQ(error, "settings.json: ads, field \"local.video_secs\": unknown field");
+  EXPECT_FALSE(rewards::parse_settings(R"({"ads": {"primary": {"app_id": 7}}})", "settings.json", s, error));
+  EXPECT_EQ(error, "settings.json: ads, field \"primary.app_id\": expected a text");
+  ASSERT_TRUE(rewards::parse_settings(R"({"ads": {"local": {"video_seconds": 2, "seed": 9}}, "store_page": "https://x.example/"})",
+                                      "settings.json", s, error))
+      << error;
+  EXPECT_FLOAT_EQ(s.local.video_seconds, 2);
+  EXPECT_EQ(s.local.seed, 9u);
+  EXPECT_EQ(s.store_page, "https://x.example/");
+}
+
 TEST(GameData, ATrackReadsItsWallsLandmarksAndLook) {
   content::TrackDef def;
   std::string error;

@@ -102,6 +102,36 @@ TEST_F(CoreTime, PhysicsStepsFollowTheFixedStepSetting) {
   EXPECT_EQ(t->fixed - mid, 50);
 }
 
+TEST_F(CoreTime, ALongFrameAdvancesTheClockOnlyAsFarAsThePhysicsSteps) {
+  // A slow phone's frames: whatever their length and the time scale, the game clock moves by the
+  // physics steps taken (plus at most the part of a step still waiting), so a call scheduled on
+  // the clock never fires ahead of the simulation it belongs to.
+  struct Case {
+    float frame, scale;
+  };
+  const Case cases[] = {{0.5f, 1}, {0.25f, 1}, {0.1f, 1}, {kFrame, 1}, {0.5f, 2}, {0.3f, 0.5f}, {2.0f, 1}, {0.04f, 3}};
+  const double step = e.time().fixed_delta_time;
+  for (const Case& c : cases) {
+    Engine engine;
+    Timed* timed = nullptr;
+    engine.register_scene("S", [&](Engine& en) { timed = &en.create("t").add<Timed>(); });
+    engine.load_scene_now("S");
+    engine.time().time_scale = c.scale;
+    timed->invoke("Ping", 1.0f);
+    int frames = 0;
+    for (; frames < 200 && timed->pings == 0; ++frames) {
+      engine.tick(c.frame);
+      const double clock = engine.time().time;
+      const double physics = static_cast<double>(engine.time().fixed_step_count) * step;
+      ASSERT_GE(clock + 1e-6, physics) << c.frame << " s frames at " << c.scale << "x, frame " << frames;
+      ASSERT_LT(clock, physics + step + 1e-6) << c.frame << " s frames at " << c.scale << "x, frame " << frames;
+      EXPECT_LE(engine.time().delta_time, engine.max_steps_per_frame * step + 1e-6);
+    }
+    EXPECT_EQ(timed->pings, 1);
+    EXPECT_GE(static_cast<double>(engine.time().fixed_step_count) * step, 1.0 - step) << "fired with the physics at 1 s";
+  }
+}
+
 TEST_F(CoreTime, RoutinesStopWithTheirObject) {
   int ran = 0;
   t->start_routine(Routine().wait(0.5f).then([&] { ++ran; }));
