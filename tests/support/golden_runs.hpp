@@ -7,6 +7,7 @@
 // values it prints (every build must then agree on them again).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace golden {
