@@ -70,17 +70,18 @@ async function resolveFile(root, urlPath) {
     if (!stat.isFile()) return null;
     const real = await fs.realpath(file);
     if (real !== root && !real.startsWith(root + path.sep)) return null;
-    return { file: real, size: stat.size };
+    return { file: real, size: stat.size, mtimeMs: stat.mtimeMs };
   } catch {
     return null;
   }
 }
 
-// A file next to one already resolved (its compressed copy), under the same rules.
-async function resolveSibling(root, file) {
+// A file next to one already resolved (its compressed copy), under the same rules. A copy older
+// than its file is stale (the file was edited or rebuilt after it was compressed) and is ignored.
+async function resolveSibling(root, file, original) {
   try {
     const stat = await fs.stat(file);
-    if (!stat.isFile()) return null;
+    if (!stat.isFile() || stat.mtimeMs < original.mtimeMs) return null;
     const real = await fs.realpath(file);
     if (!real.startsWith(root + path.sep)) return null;
     return { file: real, size: stat.size };
@@ -110,7 +111,7 @@ export async function serveFolder(folder, { host = '127.0.0.1', port = 0, quiet 
     let body = found;
     let encoding = null;
     for (const e of acceptedEncodings(req.headers['accept-encoding'])) {
-      const packed = await resolveSibling(root, found.file + SUFFIX[e]);
+      const packed = await resolveSibling(root, found.file + SUFFIX[e], found);
       if (packed) {
         body = packed;
         encoding = e;

@@ -113,6 +113,13 @@ test('static server hands out the precompressed copies the client takes', async 
   // The page itself, reached as "/", is compressed too; images were never precompressed.
   assert.equal((await fetchRaw(port, '/', { 'accept-encoding': 'br' })).headers['content-encoding'], 'br');
   assert.equal((await fetchRaw(port, '/icon.png', { 'accept-encoding': 'br' })).headers['content-encoding'], undefined);
+  // A file edited after it was compressed goes out as it is now, not as its stale copy.
+  const later = Buffer.alloc(50000, 9);
+  await new Promise((r) => setTimeout(r, 20));
+  writeFileSync(path.join(site, 'slipangle.wasm'), later);
+  const fresh = await fetchRaw(port, '/slipangle.wasm', { 'accept-encoding': 'br, gzip' });
+  assert.equal(fresh.headers['content-encoding'], undefined);
+  assert.ok(fresh.body.equals(later));
   assert.deepEqual(acceptedEncodings('*'), ['br', 'gzip']);
   assert.deepEqual(acceptedEncodings('*;q=0'), []);
 });

@@ -94,7 +94,7 @@ function quantize(rgba, count) {
 }
 
 export function encodePng(width, height, rgba) {
-  const { palette, indices } = quantize(rgba, 256);
+  const { palette, indices } = quantize(rgba, 128);
   const raw = Buffer.alloc((width + 1) * height);
   for (let y = 0; y < height; ++y) {
     raw[y * (width + 1)] = 0;  // no filter: it does not help palette images

@@ -6,19 +6,19 @@
 // RANGES is a comma-separated list of code points or FIRST-LAST ranges, decimal or 0x-hex
 // (for example "32-126,160-255,0x2013").
 //
-// The glyph numbering is kept as it is: the kerning tables (kern, GPOS) refer to glyphs by
-// number, and rewriting GPOS is far more work than the few bytes it would save. Glyphs the
-// game cannot reach are emptied instead (their outlines dropped, their loca entries pointing at
-// zero bytes), the character map is rebuilt with only the wanted characters, and the tables the
-// game's rasteriser never reads (hinting, names, glyph names, substitutions) are left out. A
-// wanted glyph keeps its exact outline, advance and kerning, so what is drawn does not change
-// by a single pixel.
+// Only the wanted glyphs are kept (with the pieces of composite glyphs), numbered afresh; the
+// character map, the metrics and the glyph locations are rebuilt for them. The pair kerning the
+// game's rasteriser would read (the GPOS pair adjustments when the font has them, else the
+// classic kern table) is worked out for every pair of kept characters the same way the
+// rasteriser does it and written back as one classic kern table, so GPOS, hinting, names, glyph
+// names and substitutions are left out. A wanted character keeps its exact outline, advance and
+// kerning, so what is drawn does not change by a single pixel.
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 // What the rasteriser reads. maxp gives the glyph count; GPOS and kern the pair kerning.
-const KEEP = ['cmap', 'glyf', 'head', 'hhea', 'hmtx', 'loca', 'maxp', 'kern', 'GPOS'];
+const KEEP = ['cmap', 'glyf', 'head', 'hhea', 'hmtx', 'loca', 'maxp', 'kern'];
 
 export function parseRanges(text) {
   const cps = new Set();
@@ -158,39 +158,115 @@ function buildCmap(map) {
   return Buffer.concat([head, sub]);
 }
 
-// Pairs of the classic kern table whose glyphs both survive (format 0 subtables only; others are
-// kept as they are).
-function pruneKern(kern, kept) {
-  if (kern.readUInt16BE(0) !== 0) return kern;
-  const count = kern.readUInt16BE(2);
-  const parts = [kern.subarray(0, 4)];
-  let at = 4;
-  for (let i = 0; i < count; ++i) {
-    const length = kern.readUInt16BE(at + 2);
-    const format = kern.readUInt16BE(at + 4) >> 8;
-    const sub = kern.subarray(at, at + length);
-    at += length;
-    if (format !== 0) { parts.push(sub); continue; }
-    const n = sub.readUInt16BE(6);
-    const keptPairs = [];
-    for (let k = 0; k < n; ++k) {
-      const o = 14 + 6 * k;
-      if (kept.has(sub.readUInt16BE(o)) && kept.has(sub.readUInt16BE(o + 2))) keptPairs.push(sub.subarray(o, o + 6));
+// Pair kerning as the rasteriser reads it: the first GPOS pair-adjustment subtable that covers
+// the left glyph decides (x advance of the first glyph only); without GPOS, the first classic
+// kern subtable.
+function coverageIndex(t, glyph) {
+  const format = t.readUInt16BE(0);
+  if (format === 1) {
+    let l = 0, r = t.readUInt16BE(2) - 1;
+    while (l <= r) {
+      const m = (l + r) >> 1, g = t.readUInt16BE(4 + 2 * m);
+      if (glyph < g) r = m - 1; else if (glyph > g) l = m + 1; else return m;
     }
-    const m = keptPairs.length;
-    let p2 = 1, log = 0;
-    while (p2 * 2 <= m) { p2 *= 2; ++log; }
-    const header = Buffer.alloc(14);
-    header.writeUInt16BE(sub.readUInt16BE(0), 0);
-    header.writeUInt16BE(14 + 6 * m, 2);
-    header.writeUInt16BE(sub.readUInt16BE(4), 4);
-    header.writeUInt16BE(m, 6);
-    header.writeUInt16BE(6 * p2, 8);
-    header.writeUInt16BE(log, 10);
-    header.writeUInt16BE(6 * (m - p2), 12);
-    parts.push(header, ...keptPairs);
+    return -1;
   }
-  return Buffer.concat(parts);
+  if (format === 2) {
+    let l = 0, r = t.readUInt16BE(2) - 1;
+    while (l <= r) {
+      const m = (l + r) >> 1, at = 4 + 6 * m, start = t.readUInt16BE(at), end = t.readUInt16BE(at + 2);
+      if (glyph < start) r = m - 1; else if (glyph > end) l = m + 1; else return t.readUInt16BE(at + 4) + glyph - start;
+    }
+    return -1;
+  }
+  return -1;
+}
+
+function glyphClass(t, glyph) {
+  const format = t.readUInt16BE(0);
+  if (format === 1) {
+    const start = t.readUInt16BE(2), count = t.readUInt16BE(4);
+    return glyph >= start && glyph < start + count ? t.readUInt16BE(6 + 2 * (glyph - start)) : 0;
+  }
+  if (format === 2) {
+    let l = 0, r = t.readUInt16BE(2) - 1;
+    while (l <= r) {
+      const m = (l + r) >> 1, at = 4 + 6 * m, start = t.readUInt16BE(at), end = t.readUInt16BE(at + 2);
+      if (glyph < start) r = m - 1; else if (glyph > end) l = m + 1; else return t.readUInt16BE(at + 4);
+    }
+    return 0;
+  }
+  return -1;
+}
+
+function gposAdvance(gpos, g1, g2) {
+  if (gpos.readUInt16BE(0) !== 1 || gpos.readUInt16BE(2) !== 0) return 0;
+  const list = gpos.subarray(gpos.readUInt16BE(8));
+  const lookups = list.readUInt16BE(0);
+  for (let i = 0; i < lookups; ++i) {
+    const lookup = list.subarray(list.readUInt16BE(2 + 2 * i));
+    if (lookup.readUInt16BE(0) !== 2) continue;
+    const subtables = lookup.readUInt16BE(4);
+    for (let s = 0; s < subtables; ++s) {
+      const t = lookup.subarray(lookup.readUInt16BE(6 + 2 * s));
+      const format = t.readUInt16BE(0);
+      const ci = coverageIndex(t.subarray(t.readUInt16BE(2)), g1);
+      if (ci === -1) continue;
+      if (format !== 1 && format !== 2) return 0;
+      if (t.readUInt16BE(4) !== 4 || t.readUInt16BE(6) !== 0) return 0;
+      if (format === 1) {
+        if (ci >= t.readUInt16BE(8)) return 0;
+        const set = t.subarray(t.readUInt16BE(10 + 2 * ci));
+        let l = 0, r = set.readUInt16BE(0) - 1;
+        while (l <= r) {
+          const m = (l + r) >> 1, g = set.readUInt16BE(2 + 4 * m);
+          if (g2 < g) r = m - 1; else if (g2 > g) l = m + 1; else return set.readInt16BE(4 + 4 * m);
+        }
+        continue;  // not found in this pair set: the next subtable may have it
+      }
+      const c1 = glyphClass(t.subarray(t.readUInt16BE(8)), g1);
+      const c2 = glyphClass(t.subarray(t.readUInt16BE(10)), g2);
+      const n1 = t.readUInt16BE(12), n2 = t.readUInt16BE(14);
+      if (c1 < 0 || c1 >= n1 || c2 < 0 || c2 >= n2) return 0;
+      return t.readInt16BE(16 + 2 * (c1 * n2 + c2));
+    }
+  }
+  return 0;
+}
+
+function kernAdvance(kern, g1, g2) {
+  if (!kern || kern.readUInt16BE(2) < 1 || kern.readUInt16BE(8) !== 1) return 0;
+  const needle = ((g1 << 16) | g2) >>> 0;
+  let l = 0, r = kern.readUInt16BE(10) - 1;
+  while (l <= r) {
+    const m = (l + r) >> 1, straw = kern.readUInt32BE(18 + 6 * m);
+    if (needle < straw) r = m - 1; else if (needle > straw) l = m + 1; else return kern.readInt16BE(22 + 6 * m);
+  }
+  return 0;
+}
+
+// One horizontal format 0 subtable holding the given pairs ([left, right, value], new numbers).
+function buildKern(pairs) {
+  pairs.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+  const n = pairs.length;
+  let p2 = 1, log = 0;
+  while (p2 * 2 <= n) { p2 *= 2; ++log; }
+  const out = Buffer.alloc(4 + 14 + 6 * n);
+  out.writeUInt16BE(0, 0);  // version
+  out.writeUInt16BE(1, 2);  // one subtable
+  out.writeUInt16BE(0, 4);  // subtable version
+  out.writeUInt16BE(14 + 6 * n, 6);
+  out.writeUInt16BE(1, 8);  // horizontal, format 0
+  out.writeUInt16BE(n, 10);
+  out.writeUInt16BE(6 * p2, 12);
+  out.writeUInt16BE(log, 14);
+  out.writeUInt16BE(6 * (n - p2), 16);
+  pairs.forEach(([a, b, v], i) => {
+    out.writeUInt16BE(a, 18 + 6 * i);
+    out.writeUInt16BE(b, 20 + 6 * i);
+    out.writeInt16BE(v, 22 + 6 * i);
+  });
+  return out;
 }
 
 function checksum(buf) {
@@ -214,40 +290,82 @@ export function subsetFont(font, cps) {
   const todo = [0, ...map.values()];
   while (todo.length) {
     const g = todo.pop();
-    if (g >= numGlyphs) continue;
+    if (g >= numGlyphs || kept.has(g)) continue;
     kept.add(g);
     const [a, b] = spans[g];
     for (const c of components(tables.glyf.subarray(a, b))) if (!kept.has(c)) todo.push(c);
   }
+  const order = [...kept].sort((x, y) => x - y);
+  const renumber = new Map(order.map((g, i) => [g, i]));
 
+  // Outlines in the new order, composite pieces pointing at their new numbers.
   const pieces = [];
   const offsets = [];
   let size = 0;
-  for (let g = 0; g < numGlyphs; ++g) {
+  for (const g of order) {
     offsets.push(size);
-    if (!kept.has(g)) continue;
     const [a, b] = spans[g];
-    let glyph = tables.glyf.subarray(a, b);
+    let glyph = Buffer.from(tables.glyf.subarray(a, b));
+    if (glyph.length >= 10 && glyph.readInt16BE(0) < 0) {
+      let at = 10;
+      for (;;) {
+        const flags = glyph.readUInt16BE(at);
+        glyph.writeUInt16BE(renumber.get(glyph.readUInt16BE(at + 2)), at + 2);
+        at += 4 + (flags & 0x0001 ? 4 : 2);
+        if (flags & 0x0008) at += 2;
+        else if (flags & 0x0040) at += 4;
+        else if (flags & 0x0080) at += 8;
+        if (!(flags & 0x0020)) break;
+      }
+    }
     if (glyph.length % 2) glyph = Buffer.concat([glyph, Buffer.alloc(1)]);  // short loca counts words
     pieces.push(glyph);
     size += glyph.length;
   }
   offsets.push(size);
-  const glyf = Buffer.concat(pieces);
-  const loca = Buffer.alloc((numGlyphs + 1) * (longOffsets ? 4 : 2));
-  offsets.forEach((o, i) => (longOffsets ? loca.writeUInt32BE(o, 4 * i) : loca.writeUInt16BE(o / 2, 2 * i)));
   if (!longOffsets && size / 2 > 0xffff) throw new Error('subset_font: glyph data too large for short offsets');
+  const loca = Buffer.alloc((order.length + 1) * (longOffsets ? 4 : 2));
+  offsets.forEach((o, i) => (longOffsets ? loca.writeUInt32BE(o, 4 * i) : loca.writeUInt16BE(o / 2, 2 * i)));
 
-  const out = {
-    ...Object.fromEntries(KEEP.filter((t) => tables[t]).map((t) => [t, tables[t]])),
-    cmap: buildCmap(map),
-    glyf,
-    loca,
+  // Every kept glyph gets a full metrics record.
+  const longMetrics = tables.hhea.readUInt16BE(34);
+  const metrics = (g) => {
+    if (g < longMetrics) return [tables.hmtx.readUInt16BE(4 * g), tables.hmtx.readInt16BE(4 * g + 2)];
+    return [tables.hmtx.readUInt16BE(4 * (longMetrics - 1)), tables.hmtx.readInt16BE(4 * longMetrics + 2 * (g - longMetrics))];
   };
-  if (out.kern) out.kern = pruneKern(out.kern, kept);
-  const head = Buffer.from(out.head);
-  head.writeUInt32BE(0, 8);  // checksum adjustment, set below
-  out.head = head;
+  const hmtx = Buffer.alloc(4 * order.length);
+  order.forEach((g, i) => {
+    const [adv, lsb] = metrics(g);
+    hmtx.writeUInt16BE(adv, 4 * i);
+    hmtx.writeInt16BE(lsb, 4 * i + 2);
+  });
+  const hhea = Buffer.from(tables.hhea);
+  hhea.writeUInt16BE(order.length, 34);
+  const maxp = Buffer.from(tables.maxp);
+  maxp.writeUInt16BE(order.length, 4);
+
+  // Kerning of every pair of wanted characters, as the rasteriser would have read it.
+  const pairs = [];
+  const drawn = [...new Set(map.values())];
+  for (const g1 of drawn)
+    for (const g2 of drawn) {
+      const v = tables.GPOS ? gposAdvance(tables.GPOS, g1, g2) : kernAdvance(tables.kern, g1, g2);
+      if (v) pairs.push([renumber.get(g1), renumber.get(g2), v]);
+    }
+
+  const newMap = new Map([...map.entries()].map(([cp, g]) => [cp, renumber.get(g)]));
+  const out = {
+    cmap: buildCmap(newMap),
+    glyf: Buffer.concat(pieces),
+    head: Buffer.from(tables.head),
+    hhea,
+    hmtx,
+    loca,
+    maxp,
+  };
+  // The game reads kerning only from a font that has a kern table: keep one, even if empty.
+  if (tables.kern || tables.GPOS) out.kern = buildKern(pairs);
+  out.head.writeUInt32BE(0, 8);  // checksum adjustment, set below
 
   const tags = Object.keys(out).sort();
   const n = tags.length;
@@ -275,7 +393,7 @@ export function subsetFont(font, cps) {
   const file = Buffer.concat([header, ...bodies]);
   const headAt = header.readUInt32BE(12 + 16 * tags.indexOf('head') + 8);
   file.writeUInt32BE((0xb1b0afba - checksum(file)) >>> 0, headAt + 8);
-  return { file, glyphs: kept.size, characters: map.size };
+  return { file, glyphs: order.length, characters: map.size, pairs: pairs.length };
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
@@ -286,9 +404,9 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
   }
   try {
     const font = readFileSync(input);
-    const { file, glyphs, characters } = subsetFont(font, parseRanges(ranges));
+    const { file, glyphs, characters, pairs } = subsetFont(font, parseRanges(ranges));
     writeFileSync(output, file);
-    console.log(`${path.basename(input)}: ${characters} characters, ${glyphs} glyphs, ${font.length} -> ${file.length} bytes`);
+    console.log(`${path.basename(input)}: ${characters} characters, ${glyphs} glyphs, ${pairs} kerning pairs, ${font.length} -> ${file.length} bytes`);
   } catch (err) {
     console.error(err.message);
     process.exit(1);
