@@ -19,6 +19,11 @@
 #include "engine/core/screen.hpp"
 #include "engine/ui/open_address.hpp"
 #include "engine/ui/ui.hpp"
+#include "engine/prefs/atomic_file.hpp"
+#include "game/replay/director.hpp"
+#include "game/replay/recording.hpp"
+
+#include <filesystem>
 
 namespace plat {
 
@@ -33,6 +38,7 @@ App::~App() {
   // The physics world and the widget router refer to the engine: they go first. The world lets
   // go of its colliders, so the engine's teardown no longer reaches into it.
   physics_.reset();
+  director_.reset();
   ui_.reset();
   engine_.reset();
 }
@@ -52,6 +58,22 @@ int App::start() {
       return 2;
     }
     commands = std::move(parsed.commands);
+  }
+  std::optional<replay::Recording> to_play;
+  if (!options_.replay_path.empty()) {
+    bool too_large = false;
+    auto bytes = read_small_file(options_.replay_path, replay::kMaxEncodedBytes, &too_large);
+    if (!bytes) {
+      print_error("cannot play '" + options_.replay_path + "': " +
+                  (too_large ? std::string("the recording is too large") : std::string("the file cannot be read")));
+      return 2;
+    }
+    replay::DecodeResult decoded = replay::decode(*bytes);
+    if (!decoded.ok()) {
+      print_error("cannot play '" + options_.replay_path + "': " + decoded.error);
+      return 2;
+    }
+    to_play = std::move(decoded.recording);
   }
 
   // The game's sounds as recipes: each is made the first time something plays or asks for it.
@@ -100,13 +122,30 @@ int App::start() {
   // Scene changes are a natural moment to make progress durable.
   engine_->on_scene_loaded([this](const std::string&) { prefs_->save(); });
 
+  // Recordings and personal bests live in their own files beside the store.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  director_ = std::make_unique<replay::Director>(*engine_, *input_, *prefs_,
+                                                 (folder.empty() ? std::string(".") : folder.string()) + "/runs");
+  engine_->provide<replay::Director>(director_.get());
+  if (!options_.record_path.empty())
+    director_->on_run_finished = [this](const replay::Recording& r) { write_recording(replay::encode(r)); };
+  if (to_play) {
+    std::string why;
+    director_->lockstep = options_.headless;
+    if (!director_->start_replay(*to_play, true, &why)) {
+      print_error("cannot play '" + options_.replay_path + "': " + why);
+      return 2;
+    }
+  }
+
   script_ = std::make_unique<ScriptRunner>(*engine_, *input_, *prefs_, std::move(commands));
   if (options_.bot) content::enable_bot(*engine_);
   else if (!options_.headless) content::use_desktop_controls(*engine_);
   started_ = true;
   // The ad objects live for the whole run, whichever scene it starts in.
   rewards::ensure_ad_objects(*engine_);
-  engine_->load_scene_now(first);
+  // A replay loads its own scene at its first frame.
+  if (!to_play) engine_->load_scene_now(first);
   return 0;
 }
 
@@ -119,10 +158,14 @@ bool App::frame(float real_dt) {
       return false;
     }
   }
-  engine_->tick(real_dt);
+  director_->frame(real_dt);
   prefs_->maybe_flush(engine_->time().real_time);
 
   const Time& t = engine_->time();
+  // A replay without a run length ends with its recording (headless; a window stays open).
+  if (!options_.replay_path.empty() && !options_.frames && !options_.seconds && director_->replay_done() &&
+      options_.headless)
+    return false;
   if (options_.frames && static_cast<long>(t.frame_count) >= *options_.frames) return false;
   if (options_.seconds && t.time + 1e-9 >= *options_.seconds) return false;
   // A script without a run length ends the run when it is done.
@@ -130,8 +173,32 @@ bool App::frame(float real_dt) {
   return true;
 }
 
+bool App::write_recording(const std::vector<uint8_t>& bytes) {
+  std::string error;
+  if (!write_file_atomically(options_.record_path, bytes, true, &error)) {
+    print_error("cannot write the recording: " + error);
+    exit_code_ = 1;
+    return false;
+  }
+  record_written_ = true;
+  return true;
+}
+
 int App::finish() {
   if (!started_) return exit_code_;
+  // A run cut short by the run length is still worth its recording.
+  if (!options_.record_path.empty() && !record_written_) {
+    if (auto r = director_->unfinished()) write_recording(replay::encode(*r));
+    else if (director_->last_run()) write_recording(replay::encode(director_->last_run()->recording));
+  }
+  if (!options_.replay_path.empty()) {
+    if (!director_->divergence().empty()) {
+      print_error("replay of '" + options_.replay_path + "': " + director_->divergence());
+      exit_code_ = 1;
+    } else if (!director_->replay_done()) {
+      print_error("replay of '" + options_.replay_path + "' stopped before its end");
+    }
+  }
   prefs_->save();
   if (options_.dump_prefs) std::cout << prefs_->to_json_line() << std::endl;
   return exit_code_;
@@ -160,7 +227,7 @@ int app_main(int argc, char** argv) {
   if (!opts.headless && !window_available()) opts.headless = true;
   if (!opts.headless) return run_windowed(opts);
   // A headless run with nothing to bound it plays a short while, so it can never hang a pipeline.
-  if (!opts.frames && !opts.seconds && opts.script_path.empty()) opts.seconds = 60.0;
+  if (!opts.frames && !opts.seconds && opts.script_path.empty() && opts.replay_path.empty()) opts.seconds = 60.0;
 
   App app(opts);
   if (int rc = app.start(); rc != 0) return rc;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/options.hpp"
 #include "app/script.hpp"
@@ -24,6 +25,9 @@ class Input;
 class ScriptRunner;
 class PhysicsWorld;
 namespace ui { class UiSystem; }
+}  // namespace plat
+namespace replay { class Director; }
+namespace plat {
 class AddressOpener;
 struct Screen;
 
@@ -44,6 +48,7 @@ class App {
   PrefStore& prefs() { return *prefs_; }
   Input& input() { return *input_; }
   Screen& screen() { return *screen_; }
+  replay::Director& director() { return *director_; }
   const AppOptions& options() const { return options_; }
 
  private:
@@ -56,6 +61,9 @@ class App {
   std::unique_ptr<ui::UiSystem> ui_;
   std::unique_ptr<AddressOpener> opener_;
   std::unique_ptr<ScriptRunner> script_;
+  std::unique_ptr<replay::Director> director_;
+  bool record_written_ = false;
+  bool write_recording(const std::vector<uint8_t>& bytes);
   // Declared after the engine so it goes first: the world must not outlive the engine.
   std::unique_ptr<PhysicsWorld> physics_;
   int exit_code_ = 0;

@@ -44,6 +44,9 @@ std::string usage_text() {
          "  --frames N            run N frames, then save and exit\n"
          "  --script FILE         automation commands, one JSON object per line\n"
          "  --dump-prefs          print every key as one JSON object on exit\n"
+         "  --record FILE         write the level run's recording to FILE when the run ends\n"
+         "  --replay FILE         play a recording (exit 2 when it cannot be played, 1 when it\n"
+         "                        comes out otherwise than recorded)\n"
          "  --fixed-step HZ       physics steps per second (default 60)\n"
          "  --screenshot FILE     write a PNG of the last frame (with --frames)\n"
          "  --log-level LEVEL     print log lines from LEVEL up: debug, info, warning (default), error\n"
@@ -110,6 +113,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
       o.screenshot_path = v;
+    } else if (a == "--record") {
+      if (!value(v) || v.empty()) return fail("--record needs a file name");
+      o.record_path = v;
+    } else if (a == "--replay") {
+      if (!value(v) || v.empty()) return fail("--replay needs a file name");
+      o.replay_path = v;
     } else if (a == "--log-level") {
       if (!value(v) || !parse_log_level(v, o.log_level)) return fail("--log-level needs debug, info, warning or error");
     } else if (a == "--fixed-step") {
@@ -120,6 +129,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       return fail("unknown option '" + a + "'");
     }
   }
+  if (!o.replay_path.empty() && o.bot) return fail("--replay plays a recording: it cannot be combined with --bot");
+  if (!o.replay_path.empty() && !o.scene.empty()) return fail("--replay starts in the recording's scene: leave out --scene");
   return r;
 }
 

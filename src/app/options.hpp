@@ -28,6 +28,8 @@ struct AppOptions {
   std::optional<long> frames;          // frames to run, then save and exit
   std::string script_path;
   std::string screenshot_path;         // PNG of the last frame (windowed builds)
+  std::string record_path;             // the recording of the level run, written when it ends
+  std::string replay_path;             // a recording to play instead of the start-up chain
   double fixed_step_hz = 60.0;
   double frame_hz = 60.0;
   LogLevel log_level = LogLevel::warning;  // least level printed; every line is logged anyway              // headless frame rate (fixed frame time)

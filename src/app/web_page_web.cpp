@@ -15,6 +15,8 @@
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/automation.hpp"
+#include "game/replay/director.hpp"
+#include "game/replay/recording.hpp"
 
 // The page's side, in JavaScript.
 
@@ -91,6 +93,10 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
     frameMs: function() { return Module.slipangleFrameMs || 0; },
     hidden: function() { return !!Module.slipanglePageHidden; },
     storeSyncs: function() { return Module.slipangleStoreSyncs || 0; },
+    // The "#run=" payload of the last finished run, the replay's state and the last notice shown.
+    sharePayload: function() { return Module.ccall('slipangle_test_share_payload', 'string', [], []); },
+    replay: function() { return JSON.parse(Module.ccall('slipangle_test_replay', 'string', [], [])); },
+    notice: function() { return String(Module.slipangleNotice || ""); },
     // The state of each Web Audio context the game plays through ("running", "suspended").
     audio: function() {
       var out = [];
@@ -99,6 +105,49 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
       return out;
     },
   });
+});
+
+// The recording a shared link carries after "#run=", or null when the address has none. Longer
+// than any recording can be is refused here, before it is copied.
+EM_JS(char*, slipangle_read_run_fragment, (int max_chars), {
+  var m = /^#run=([^&]*)/.exec(String(window.location.hash));
+  if (!m) return 0;
+  var v = m[1].length > max_chars ? '!' : m[1];
+  var n = lengthBytesUTF8(v) + 1;
+  var p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+
+// A short message over the game, for a link that cannot be played or a link just copied.
+EM_JS(void, slipangle_notice, (const char* text), {
+  var t = UTF8ToString(text);
+  Module.slipangleNotice = t;
+  var el = document.getElementById('slipangle-notice');
+  if (!el) {
+    el = document.createElement('div');
+    el.id = 'slipangle-notice';
+    el.setAttribute('role', 'status');
+    el.style.cssText = 'position:fixed;left:50%;top:12px;transform:translateX(-50%);max-width:90vw;padding:10px 18px;' +
+      'border-radius:12px;background:rgba(16,24,32,0.92);color:#fff;font:600 14px sans-serif;z-index:10;' +
+      'text-align:center;pointer-events:none';
+    document.body.appendChild(el);
+  }
+  el.textContent = t;
+  el.hidden = false;
+  clearTimeout(Module.slipangleNoticeTimer);
+  Module.slipangleNoticeTimer = setTimeout(function() { el.hidden = true; }, 6000);
+});
+
+EM_JS(void, slipangle_share_link, (const char* payload), {
+  var link = location.origin + location.pathname + location.search + '#run=' + UTF8ToString(payload);
+  Module.slipangleShareLink = link;
+  var done = function(ok) {
+    Module.ccall('slipangle_shared', null, ['number'], [ok ? 1 : 0]);
+  };
+  try {
+    navigator.clipboard.writeText(link).then(function() { done(true); }, function() { done(false); });
+  } catch (e) { done(false); }
 });
 
 namespace plat {
@@ -121,6 +170,31 @@ std::string read_mirror(const std::string& path) {
   std::string out(s);
   std::free(s);
   return out;
+}
+
+// Opens the replay a shared link carries, if the address has one. Whatever is wrong with it is
+// said on the page and changes nothing.
+void open_run_fragment(App& app) {
+  const std::size_t max_chars = replay::kMaxEncodedBytes / 3 * 4 + 4;
+  char* raw = slipangle_read_run_fragment(static_cast<int>(max_chars));
+  if (!raw) return;
+  const std::string text(raw);
+  std::free(raw);
+  std::string problem;
+  if (text == "!") {
+    problem = "the recording is too large";
+  } else if (auto bytes = replay::from_base64url(text); !bytes) {
+    problem = "the link is damaged (it is not a recording)";
+  } else if (replay::DecodeResult d = replay::decode(*bytes); !d.ok()) {
+    problem = d.error;
+  } else if (std::string why; !app.director().start_replay(*d.recording, false, &why)) {
+    problem = why;
+  } else {
+    log_info("replay: playing the run of a shared link");
+    return;
+  }
+  log_warn("replay: the shared link cannot be played: " + problem);
+  slipangle_notice(("This link's run cannot be played: " + problem).c_str());
 }
 
 }  // namespace
@@ -158,6 +232,14 @@ void attach_page(App& app, const std::string& store_path) {
   app.prefs().set_flush_interval(0.5);
   slipangle_page_install(store_path.c_str());
   app.prefs().set_on_saved([] { EM_ASM({ Module.slipangleStore.mirror(); Module.slipangleStore.sync(); }); });
+  // Personal bests live in files beside the store, in the same IndexedDB-backed folder.
+  app.director().bests().on_written = [] { EM_ASM({ Module.slipangleStore.sync(); }); };
+  app.director().share = [](const replay::Recording& r) {
+    slipangle_share_link(replay::to_base64url(replay::encode(r)).c_str());
+  };
+  open_run_fragment(app);
+  // A link pasted into the address bar of the running game opens too.
+  EM_ASM({ window.addEventListener('hashchange', function() { Module.ccall('slipangle_open_fragment', null, [], []); }); });
 }
 
 }  // namespace web
@@ -201,6 +283,35 @@ EMSCRIPTEN_KEEPALIVE void slipangle_page_shown() {
     Module.slipanglePageHidden = false;
     Module.slipangleStore.audio(true);
   });
+}
+
+EMSCRIPTEN_KEEPALIVE void slipangle_open_fragment() {
+  if (g_page.app) plat::open_run_fragment(*g_page.app);
+}
+
+EMSCRIPTEN_KEEPALIVE void slipangle_shared(int copied) {
+  slipangle_notice(copied ? "Link to this run copied" : "Share this run: the link is in the address below");
+}
+
+// The share link of the last finished run ("" when there is none), as the SHARE button makes it.
+EMSCRIPTEN_KEEPALIVE const char* slipangle_test_share_payload() {
+  auto* d = g_page.app ? &g_page.app->director() : nullptr;
+  g_page.reply = d && d->last_run() ? replay::to_base64url(replay::encode(d->last_run()->recording)) : std::string();
+  return g_page.reply.c_str();
+}
+
+// The replay's state: {"replaying", "done", "matched", "divergence", "progress", "ghost"}.
+EMSCRIPTEN_KEEPALIVE const char* slipangle_test_replay() {
+  nlohmann::json j;
+  auto* d = g_page.app ? &g_page.app->director() : nullptr;
+  j["replaying"] = d && d->replaying();
+  j["done"] = d && d->replay_done();
+  j["matched"] = d && d->replay_matched();
+  j["divergence"] = d ? d->divergence() : std::string();
+  j["progress"] = d ? d->progress() : 0.0f;
+  j["ghost"] = d && d->ghost() != nullptr;
+  g_page.reply = j.dump();
+  return g_page.reply.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* slipangle_test_scene() {

@@ -54,6 +54,9 @@ struct Cli : ::testing::Test {
 
 TEST_F(Cli, RefusesBadInputWithExitCodeTwoAndWritesNothing) {
   const std::string bad_script = script("{\"wait_frames\": 1}\n{\"tap\": }\n");
+  // A number beyond double range is an answer (exit 2), not a terminate.
+  const auto huge = dir / "huge.jsonl";
+  std::ofstream(huge) << "{\"wait_seconds\": 1e400}\n";
   const std::string cases[] = {
       "--no-such-flag",
       "--scene Atlantis",
@@ -61,6 +64,7 @@ TEST_F(Cli, RefusesBadInputWithExitCodeTwoAndWritesNothing) {
       "--set TCoins=lots",
       "--seconds",
       "--log-level loud",
+      "--script " + huge.string(),
   };
   for (const auto& c : cases) {
     const Result r = run("--headless --prefs " + prefs() + " --set TCoins=5 " + c);

@@ -2,6 +2,8 @@
 // which table is wrong and where, at once, instead of a black canvas.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
 import { serveFolder } from '../../scripts/serve.mjs';
 import { PHONE, webDir, launchBrowser } from './game.mjs';
 
@@ -32,6 +34,9 @@ test('a malformed table stops the start with a page message naming it', { timeou
   const status = page.locator('#status.error');
   await status.waitFor({ state: 'visible', timeout: 10_000 });
   const message = await status.textContent();
+  const shots = path.join(path.dirname(webDir), 'browser-shots');
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: path.join(shots, 'bad-table.png') }).catch(() => {});
   assert.match(message, /missions\.json: record 0, field "timersec"/);
   assert.equal(await page.evaluate(() => window.slipangleTest?.frames?.() ?? 0), 0, 'a frame ran on a bad table');
   assert.deepEqual(errors, []);

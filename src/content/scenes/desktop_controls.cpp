@@ -1,5 +1,7 @@
 #include "content/scenes/desktop_controls.hpp"
 
+#include "game/replay/director.hpp"
+
 #include "game/driving/myscript.hpp"
 #include "game/missions/scene_setup.hpp"
 #include "engine/input/input.hpp"
@@ -34,8 +36,13 @@ void DesktopControls::update() {
     ms->call(hand ? "HandBreakdown" : "HandBreakUp");
   }
   if (in->get_key_down(plat::key::escape)) {
-    if (auto* pause = engine().find_component<pause_ScreenScript>())
-      pause->call(engine().time().time_scale == 0 ? "ResumeBtn" : "PauseBtn");
+    auto* director = engine().service<replay::Director>();
+    if (director && director->replaying()) return;  // a replay's pauses are the recording's
+    if (auto* pause = engine().find_component<pause_ScreenScript>()) {
+      const bool resume = engine().time().time_scale == 0;
+      pause->call(resume ? "ResumeBtn" : "PauseBtn");
+      if (director) director->mark(resume ? replay::EventKind::resume : replay::EventKind::pause);
+    }
   }
 }
 

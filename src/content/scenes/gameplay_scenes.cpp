@@ -7,6 +7,7 @@
 
 #include "content/bot/bot.hpp"
 #include "content/scenes/hud.hpp"
+#include "content/scenes/replay_view.hpp"
 #include "content/scenes/menu_scene.hpp"
 #include "content/art/models.hpp"
 #include "content/data/game_data.hpp"
@@ -41,6 +42,7 @@
 #include "engine/vehicle/vehicle.hpp"
 #include "game/progress/keys.hpp"
 #include "game/progress/progress.hpp"
+#include "game/replay/run_marks.hpp"
 
 namespace content {
 
@@ -570,10 +572,32 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
   bind(hud.double_coins, dc, "DoubleCoins_levelScore");
   bind(hud.timeup_gold, clock, "Continue_withGoldCoins");
   bind(hud.timeup_video, dc, "Continue_with_watchavideo");
+  // The run recorder hears of the presses that change a run but are not driving controls.
+  auto& marks = eval.add<replay::RunMarks>();
+  bind(hud.pause, marks, "pause");
+  bind(hud.resume, marks, "resume");
+  bind(hud.camera, marks, "camera");
+  bind(hud.timeup_gold, marks, "continue_gold");
+  bind(hud.timeup_video, marks, "continue_video");
   auto& offer = hud.timeup->add<Ui_Timeup>();
   offer._FillAmount = hud.timeup_fill;
   offer.continue_noText = hud.timeup_later;
   course.finish->get<Level_Cmpt>()->Racecmpui = hud.race_complete;
+
+  // The ghost of the run being raced wears its car's body in translucent light blue.
+  build_replay_ui(e, hud, [](Object& ghost, int index) {
+    const auto& catalogue = game_data(ghost.engine()).cars;
+    if (catalogue.cars.empty()) return;
+    const std::size_t i = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(catalogue.cars.size()) - 1));
+    const plat::CarSettings& settings = catalogue.cars[i];
+    const plat::CarModel model = plat::build_car(family_of(settings.archetype), static_cast<uint32_t>(i));
+    plat::Engine& eng = ghost.engine();
+    Object& look = eng.create("Look", &ghost);
+    look.set_local_scale({settings.body.hull_size.x / model.width, 1, settings.body.hull_size.z / model.length});
+    look.set_local_position({0, -settings.body.ride_height, 0});
+    auto glass = material("ghost/body", Color::hex(0x9FE8FF, 0.38f), "transparent");
+    renderer(look, model.body, {glass, glass, glass, glass, glass, glass});
+  });
 }
 
 void register_gameplay_scenes(plat::Engine& engine) {

@@ -3,6 +3,7 @@
 // of 1920 x 1080: coins top-right, car name and stats left, the big play buttons bottom-right,
 // the shop buttons bottom-left.
 #include "content/scenes/menu_scene.hpp"
+#include "content/scenes/replay_view.hpp"
 
 #include <string>
 
@@ -503,6 +504,9 @@ void build_career(Menu& m) {
       Object& lock = panel(e, b, "Lock", fill(), Color(0.05f, 0.07f, 0.09f, 0.85f));
       icon(e, lock, "Icon", fill(60), "padlock");
       lock.add<ui::Button>().on_click.add(ui::Binding::call_with(cm, "Level_Unlock_Red", b));
+      // The best points of a played level, under its number (after the lock: the order above holds).
+      Object& best = label(e, b, "Best", at(ui::anchor::bottom, {0, 12}, {246, 40}), "", 25, true, ui::Align::center, kGold);
+      best.add<CareerBestLabel>().level = level;
       b.add<Myindex>().myval = level;
       b.add<Careerlevelunlock>().activelevelsprite = &lock;
       on_click(b, cm, "Level_slelection_career", true);

@@ -18,6 +18,7 @@ myscript::myscript() {
 void myscript::awake() { myscript_ref = this; }
 
 void myscript::fixed_update() {
+  if (before_step) before_step(*this);
   // Steering: the ramp may overshoot 1 by one step; readers clamp.
   if (Down_Accel && !Up_Accel) {
     if (AccelRat <= 1) AccelRat += 0.2f;

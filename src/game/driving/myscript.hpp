@@ -5,6 +5,8 @@
 // values every physics step; the buttons only set the held flags.
 #pragma once
 
+#include <functional>
+
 #include "engine/core/core.hpp"
 
 class myscript : public plat::Component {
@@ -25,6 +27,9 @@ class myscript : public plat::Component {
   bool _HandBreakVal = false;          // handbrake lever held (animation only)
 
   static inline plat::StaticRef<myscript> myscript_ref;
+  // Runs at the start of every physics step, before the ramps: a run recorder reads the held
+  // controls here, a replay puts the recorded ones in their place.
+  std::function<void(myscript&)> before_step;
 
   void AccelDown() { Down_Accel = true; Up_Accel = false; }
   void AccelUp() { Down_Accel = false; Up_Accel = true; }

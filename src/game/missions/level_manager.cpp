@@ -143,6 +143,8 @@ void Level_Manager::Stop_Count() {
   finalscore = p.points;
   Coins_SilverCoins = static_cast<float>(p.silver);
   show_lines(p, true);
+  run_paid = run_completed = true;
+  paid = p;
   driving::set_pref_int(engine(), progress::TotalGold, driving::pref_int(engine(), progress::TotalGold) + p.gold);
   plat::log_info(p.bonus ? "BonusCame" : "BonusNotCame");
   driving::set_pref_int(engine(), progress::TCoins, driving::pref_int(engine(), progress::TCoins) + p.silver);
@@ -170,6 +172,9 @@ void Level_Manager::Next_() {
   finalscore = p.points;
   Coins_SilverCoins = static_cast<float>(p.silver);
   show_lines(p, false);
+  run_paid = true;
+  run_completed = false;
+  paid = p;
   driving::set_pref_int(engine(), progress::TCoins, driving::pref_int(engine(), progress::TCoins) + p.silver);
 }
 

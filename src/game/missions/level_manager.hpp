@@ -45,6 +45,10 @@ class Level_Manager : public plat::Component {
   float Coins_SilverCoins = 0;
   int32_t finalscore = 0;
   bool Score_2x = false;
+  // The payout of this run once the results have paid it (a run recorder reads it).
+  bool run_paid = false;
+  bool run_completed = false;
+  missions::Payout paid;
 
   void Readyyy();
   void Goo();
