@@ -30,6 +30,25 @@ function reply(res, status, text) {
   res.end(text + '\n');
 }
 
+// The encodings a client takes, best first, from its Accept-Encoding header ("br;q=0" refuses).
+export function acceptedEncodings(header) {
+  const taken = new Map();
+  for (const part of String(header || '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    if (!name) continue;
+    let q = 1;
+    for (const p of params) {
+      const m = /^\s*q=([0-9.]+)\s*$/.exec(p);
+      if (m) q = Number(m[1]);
+    }
+    taken.set(name, q);
+  }
+  const q = (name) => (taken.has(name) ? taken.get(name) : taken.has('*') ? taken.get('*') : 0);
+  return ['br', 'gzip'].filter((e) => q(e) > 0).sort((a, b) => q(b) - q(a));
+}
+
+const SUFFIX = { br: '.br', gzip: '.gz' };
+
 // Resolves a request path to a file inside root (already a real path), or null.
 async function resolveFile(root, urlPath) {
   let decoded;
@@ -51,6 +70,20 @@ async function resolveFile(root, urlPath) {
     if (!stat.isFile()) return null;
     const real = await fs.realpath(file);
     if (real !== root && !real.startsWith(root + path.sep)) return null;
+    return { file: real, size: stat.size, mtimeMs: stat.mtimeMs };
+  } catch {
+    return null;
+  }
+}
+
+// A file next to one already resolved (its compressed copy), under the same rules. A copy older
+// than its file is stale (the file was edited or rebuilt after it was compressed) and is ignored.
+async function resolveSibling(root, file, original) {
+  try {
+    const stat = await fs.stat(file);
+    if (!stat.isFile() || stat.mtimeMs < original.mtimeMs) return null;
+    const real = await fs.realpath(file);
+    if (!real.startsWith(root + path.sep)) return null;
     return { file: real, size: stat.size };
   } catch {
     return null;
@@ -73,9 +106,23 @@ export async function serveFolder(folder, { host = '127.0.0.1', port = 0, quiet 
       reply(res, 404, 'Not found');
       return;
     }
+    // A precompressed copy beside the file (the web build writes .br and .gz) goes out as it
+    // is when the client takes that encoding; it must be a regular file inside the folder too.
+    let body = found;
+    let encoding = null;
+    for (const e of acceptedEncodings(req.headers['accept-encoding'])) {
+      const packed = await resolveSibling(root, found.file + SUFFIX[e], found);
+      if (packed) {
+        body = packed;
+        encoding = e;
+        break;
+      }
+    }
     res.writeHead(200, {
       'Content-Type': TYPES[path.extname(found.file).toLowerCase()] || 'application/octet-stream',
-      'Content-Length': found.size,
+      'Content-Length': body.size,
+      ...(encoding ? { 'Content-Encoding': encoding } : {}),
+      Vary: 'Accept-Encoding',
       // A rebuilt game must reach the phone on the next reload.
       'Cache-Control': 'no-cache',
       'X-Content-Type-Options': 'nosniff',
@@ -84,7 +131,7 @@ export async function serveFolder(folder, { host = '127.0.0.1', port = 0, quiet 
       res.end();
       return;
     }
-    createReadStream(found.file).on('error', () => res.destroy()).pipe(res);
+    createReadStream(body.file).on('error', () => res.destroy()).pipe(res);
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);

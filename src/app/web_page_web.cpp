@@ -116,6 +116,7 @@ EM_JS(void, slipangle_page_install, (const char* store_path), {
     // The driving controls' state (steering and pedal values, where the steering comes from,
     // whether tilt is live) and the gamepad's menu focus (the focused object's path, or '').
     controls: function() { return JSON.parse(Module.ccall('slipangle_test_controls', 'string', [], [])); },
+    frameMs: function() { return Module.slipangleFrameMs || 0; },
     hidden: function() { return !!Module.slipanglePageHidden; },
     storeSyncs: function() { return Module.slipangleStoreSyncs || 0; },
     // How many buzzes the game asked the phone for (a drift banked or lost).

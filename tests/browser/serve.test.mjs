@@ -6,12 +6,14 @@ import { mkdtempSync, mkdirSync, writeFileSync, symlinkSync, rmSync } from 'node
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { request } from 'node:http';
-import { serveFolder } from '../../scripts/serve.mjs';
+import { serveFolder, acceptedEncodings } from '../../scripts/serve.mjs';
+import { gunzipSync, brotliDecompressSync } from 'node:zlib';
+import { precompress } from '../../web/tools/precompress.mjs';
 
 // Raw request, so that paths like /../x reach the server unnormalised.
-function get(port, rawPath, method = 'GET') {
+function get(port, rawPath, method = 'GET', headers = {}) {
   return new Promise((resolve, reject) => {
-    const req = request({ host: '127.0.0.1', port, path: rawPath, method }, (res) => {
+    const req = request({ host: '127.0.0.1', port, path: rawPath, method, headers }, (res) => {
       let body = '';
       res.setEncoding('utf8');
       res.on('data', (c) => (body += c));
@@ -61,4 +63,63 @@ test('static server serves its folder only', async (t) => {
   }
   assert.equal((await get(port, '/index.html', 'POST')).status, 405);
   assert.equal((await get(port, '/index.html', 'HEAD')).status, 200);
+});
+
+// Raw bytes and headers of one request.
+function fetchRaw(port, rawPath, headers) {
+  return new Promise((resolve, reject) => {
+    const req = request({ host: '127.0.0.1', port, path: rawPath, headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+test('static server hands out the precompressed copies the client takes', async (t) => {
+  const site = mkdtempSync(path.join(tmpdir(), 'slipangle-serve-'));
+  t.after(() => rmSync(site, { recursive: true, force: true }));
+  const wasm = Buffer.alloc(50000, 7);
+  writeFileSync(path.join(site, 'slipangle.wasm'), wasm);
+  writeFileSync(path.join(site, 'index.html'), '<p>' + 'game '.repeat(500) + '</p>');
+  writeFileSync(path.join(site, 'icon.png'), 'png');
+  precompress(site);
+
+  const server = await serveFolder(site);
+  t.after(() => server.close());
+  const port = server.address().port;
+
+  const cases = [
+    // [accept-encoding, expected encoding]
+    ['gzip, deflate, br', 'br'],
+    ['gzip', 'gzip'],
+    ['br;q=0, gzip', 'gzip'],
+    ['gzip;q=0.5, br;q=0.1', 'gzip'],
+    ['identity', undefined],
+    ['', undefined],
+  ];
+  for (const [accept, expected] of cases) {
+    const res = await fetchRaw(port, '/slipangle.wasm', { 'accept-encoding': accept });
+    assert.equal(res.status, 200, accept);
+    assert.equal(res.headers['content-encoding'], expected, accept);
+    assert.equal(res.headers['content-type'], 'application/wasm', accept);
+    assert.equal(res.headers.vary, 'Accept-Encoding', accept);
+    const body = expected === 'br' ? brotliDecompressSync(res.body) : expected === 'gzip' ? gunzipSync(res.body) : res.body;
+    assert.ok(body.equals(wasm), accept);
+    assert.equal(Number(res.headers['content-length']), res.body.length, accept);
+  }
+  // The page itself, reached as "/", is compressed too; images were never precompressed.
+  assert.equal((await fetchRaw(port, '/', { 'accept-encoding': 'br' })).headers['content-encoding'], 'br');
+  assert.equal((await fetchRaw(port, '/icon.png', { 'accept-encoding': 'br' })).headers['content-encoding'], undefined);
+  // A file edited after it was compressed goes out as it is now, not as its stale copy.
+  const later = Buffer.alloc(50000, 9);
+  await new Promise((r) => setTimeout(r, 20));
+  writeFileSync(path.join(site, 'slipangle.wasm'), later);
+  const fresh = await fetchRaw(port, '/slipangle.wasm', { 'accept-encoding': 'br, gzip' });
+  assert.equal(fresh.headers['content-encoding'], undefined);
+  assert.ok(fresh.body.equals(later));
+  assert.deepEqual(acceptedEncodings('*'), ['br', 'gzip']);
+  assert.deepEqual(acceptedEncodings('*;q=0'), []);
 });

@@ -38,20 +38,81 @@ function chunk(type, data) {
   return out;
 }
 
+// The icons are soft shapes on a dark gradient: a few thousand colours, nearly all of them
+// edge blends. Cut to a 256-colour palette (median cut over RGBA, each pixel to its nearest
+// entry) they look the same on a home screen and weigh about a third: the site's first
+// download counts every icon, since the service worker caches them all.
+function quantize(rgba, count) {
+  const colours = new Map();
+  for (let i = 0; i < rgba.length; i += 4) {
+    const key = ((rgba[i] << 24) | (rgba[i + 1] << 16) | (rgba[i + 2] << 8) | rgba[i + 3]) >>> 0;
+    colours.set(key, (colours.get(key) || 0) + 1);
+  }
+  const entries = [...colours.entries()].map(([k, n]) => ({ c: [k >>> 24, (k >>> 16) & 255, (k >>> 8) & 255, k & 255], n }));
+  let boxes = [entries];
+  while (boxes.length < count) {
+    // Split the box with the widest spread (weighted by its pixel count) at its median.
+    let best = -1, bestScore = 0, bestAxis = 0;
+    boxes.forEach((box, bi) => {
+      if (box.length < 2) return;
+      for (let a = 0; a < 4; ++a) {
+        let lo = 255, hi = 0, n = 0;
+        for (const e of box) { lo = Math.min(lo, e.c[a]); hi = Math.max(hi, e.c[a]); n += e.n; }
+        const score = (hi - lo) * Math.sqrt(n);
+        if (score > bestScore) { bestScore = score; best = bi; bestAxis = a; }
+      }
+    });
+    if (best < 0) break;
+    const box = boxes[best].sort((x, y) => x.c[bestAxis] - y.c[bestAxis]);
+    const total = box.reduce((t, e) => t + e.n, 0);
+    let acc = 0, cut = 1;
+    for (; cut < box.length - 1; ++cut) { acc += box[cut - 1].n; if (acc >= total / 2) break; }
+    boxes.splice(best, 1, box.slice(0, cut), box.slice(cut));
+  }
+  const palette = boxes.map((box) => {
+    const sum = [0, 0, 0, 0];
+    let n = 0;
+    for (const e of box) { for (let a = 0; a < 4; ++a) sum[a] += e.c[a] * e.n; n += e.n; }
+    return sum.map((v) => Math.round(v / n));
+  });
+  const nearest = new Map();
+  const indices = new Uint8Array(rgba.length / 4);
+  for (let i = 0; i < rgba.length; i += 4) {
+    const key = ((rgba[i] << 24) | (rgba[i + 1] << 16) | (rgba[i + 2] << 8) | rgba[i + 3]) >>> 0;
+    let idx = nearest.get(key);
+    if (idx === undefined) {
+      let bestD = Infinity;
+      palette.forEach((p, pi) => {
+        const d = (p[0] - rgba[i]) ** 2 + (p[1] - rgba[i + 1]) ** 2 + (p[2] - rgba[i + 2]) ** 2 + 2 * (p[3] - rgba[i + 3]) ** 2;
+        if (d < bestD) { bestD = d; idx = pi; }
+      });
+      nearest.set(key, idx);
+    }
+    indices[i / 4] = idx;
+  }
+  return { palette, indices };
+}
+
 export function encodePng(width, height, rgba) {
-  const raw = Buffer.alloc((width * 4 + 1) * height);
+  const { palette, indices } = quantize(rgba, 128);
+  const raw = Buffer.alloc((width + 1) * height);
   for (let y = 0; y < height; ++y) {
-    raw[y * (width * 4 + 1)] = 0;  // no filter
-    Buffer.from(rgba.buffer, rgba.byteOffset + y * width * 4, width * 4).copy(raw, y * (width * 4 + 1) + 1);
+    raw[y * (width + 1)] = 0;  // no filter: it does not help palette images
+    for (let x = 0; x < width; ++x) raw[y * (width + 1) + 1 + x] = indices[y * width + x];
   }
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(width, 0);
   ihdr.writeUInt32BE(height, 4);
-  ihdr[8] = 8;  // bits per channel
-  ihdr[9] = 6;  // RGBA
+  ihdr[8] = 8;  // bits per index
+  ihdr[9] = 3;  // palette
+  const plte = Buffer.from(palette.flatMap((p) => [p[0], p[1], p[2]]));
+  const trns = Buffer.from(palette.map((p) => p[3]));
+  const opaque = palette.every((p) => p[3] === 255);
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', ihdr),
+    chunk('PLTE', plte),
+    ...(opaque ? [] : [chunk('tRNS', trns)]),
     chunk('IDAT', deflateSync(raw, { level: 9 })),
     chunk('IEND', Buffer.alloc(0)),
   ]);

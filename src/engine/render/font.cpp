@@ -20,13 +20,19 @@ namespace plat {
 namespace {
 
 // What the game writes: ASCII, Latin-1 (names, "×"), and a few symbols for buttons and popups.
+// The character list lives in the build (cmake/Fonts.cmake), which also cuts the embedded fonts
+// down to it: one list for what is baked and what is shipped.
+struct CodepointRange {
+  uint32_t first, last;
+};
+constexpr CodepointRange kCharset[] = {
+#include "font_charset.inc"
+};
+
 std::vector<uint32_t> wanted_codepoints() {
   std::vector<uint32_t> cps;
-  for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
-  for (uint32_t c = 160; c < 256; ++c) cps.push_back(c);
-  for (uint32_t c : {0x2013u, 0x2014u, 0x2022u, 0x2026u, 0x20ACu, 0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x2605u,
-                     0x2713u, 0x2717u, 0x25B2u, 0x25BCu, 0x25C0u, 0x25B6u, 0x25CFu, 0x266Au, 0xFFFDu})
-    cps.push_back(c);
+  for (const CodepointRange& r : kCharset)
+    for (uint32_t c = r.first; c <= r.last; ++c) cps.push_back(c);
   return cps;
 }
 

@@ -1,6 +1,8 @@
 // The browser owns the loop: it calls us once per animation frame, and run_main_loop returns at
 // once. Each frame also publishes a frame count on the page (Module.slipangleFrames), so the boot
-// test and a person at the console can see that frames keep coming.
+// test and a person at the console can see that frames keep coming, and the time spent inside
+// the frame function so far (Module.slipangleFrameMs), which is what the game itself costs the
+// phone per frame (the browser's own drawing comes after).
 #include <emscripten.h>
 
 #include <utility>
@@ -20,6 +22,7 @@ struct WebLoop {
 WebLoop* g_loop = nullptr;     // the loop the browser is calling
 WebLoop* g_running = nullptr;  // the loop whose frame function is on the stack right now
 unsigned g_frames = 0;
+double g_frame_ms = 0.0;  // total time inside frame functions
 
 void web_frame(void* arg) {
   auto* loop = static_cast<WebLoop*>(arg);
@@ -34,7 +37,8 @@ void web_frame(void* arg) {
   g_running = nullptr;
 
   ++g_frames;
-  EM_ASM({ Module.slipangleFrames = $0; }, g_frames);
+  g_frame_ms += emscripten_get_now() - now;
+  EM_ASM({ Module.slipangleFrames = $0; Module.slipangleFrameMs = $1; }, g_frames, g_frame_ms);
 
   if (g_loop != loop) {
     // The frame function started a new loop, which already replaced this one with the browser.

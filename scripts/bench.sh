@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The speed and size figures of the README's benchmark table, measured on this machine and
+# printed as that table (Markdown).
+#
+#   bash scripts/bench.sh            native figures (optimised build, Google Benchmark, one process)
+#   bash scripts/bench.sh --web      also the browser build: download size, frame cost in headless
+#                                    Chromium, and a Lighthouse run (installs it into bench/web)
+#
+# Figures vary with the machine and its load; each benchmark reports its median of several runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+web=0
+for a in "$@"; do
+  case "$a" in
+    --web) web=1 ;;
+    *) echo "bench.sh: unknown argument: $a (use --web)" >&2; exit 2 ;;
+  esac
+done
+
+jobs=$(nproc)
+export NODE_PATH=/usr/share/nodejs
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+cmake --preset native-release >/dev/null
+cmake --build --preset native-release -j "$jobs" >/dev/null
+bin=build/native-release/src/app/slipangle
+bench=build/native-release/bench/slipangle_bench
+
+# Median real time of each benchmark, by name, in the unit Google Benchmark chose.
+"$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json \
+  --benchmark_out="$tmp/bench.json" --benchmark_out_format=json >/dev/null 2>&1 || true
+
+rows=()
+row() { rows+=("| $1 | $2 | \`$3\` |"); }
+
+median() {  # benchmark name regex -> "value unit"
+  node -e '
+    const r = require(process.argv[1]);
+    const re = new RegExp(process.argv[2]);
+    const b = r.benchmarks.find((x) => re.test(x.run_name || x.name) && x.aggregate_name === "median");
+    if (!b) process.exit(1);
+    const extra = b.game_s_per_cpu_s ? ` (${Math.round(b.game_s_per_cpu_s)}× real time)` : "";
+    console.log(`${+b.real_time.toPrecision(3)} ${b.time_unit}${extra}`);
+  ' "$tmp/bench.json" "$1" 2>/dev/null || echo "n/a"
+}
+
+filter="--benchmark_filter=NAME"
+while IFS='|' read -r label regex; do
+  row "$label" "$(median "$regex")" "$bench ${filter/NAME/$regex}"
+done <<'EOF'
+Three-minute India career level with the bot, scene load included|^BM_LevelRun
+Frame overhead, 1,000 objects × 3 components|^BM_FrameOverhead
+Physics world step, one car in a dressed level|^BM_PhysicsStepCarInDressedLevel
+Vehicle step on a 51k-triangle mesh|^BM_CarOnMeshTrackStep
+Wheel ray cast against that mesh|^BM_RaycastTrackMesh
+Gameplay frame plan (draw list)|^BM_GameplayFramePlan
+Gameplay HUD paint|^BM_GameplayHudPaint
+EOF
+
+# The same level as a whole process, start-up and exit included.
+store="$tmp/store.json"
+/usr/bin/time -f '%U %S %e' -o "$tmp/time" "$bin" --headless --scene India --bot --seconds 180 --prefs "$store" \
+  >/dev/null 2>&1 || true
+read -r user sys wall <"$tmp/time"
+cpu=$(node -e "console.log((+process.argv[1] + +process.argv[2]).toFixed(2))" "$user" "$sys")
+ratio=$(node -e "console.log(Math.round(180 / Math.max(+process.argv[1], 0.001)))" "$cpu")
+row "Same level as a process (/usr/bin/time)" "${cpu} s CPU, ${wall} s wall (${ratio}× real time)" \
+  "/usr/bin/time $bin --headless --scene India --bot --seconds 180 --prefs FILE"
+start=$( { /usr/bin/time -f '%e' "$bin" --headless --scene India --frames 1 --prefs "$tmp/s2.json" >/dev/null 2>&1; } 2>&1 | tail -1)
+row "Start-up to the first frame of a level, process" "${start} s wall" "$bin --headless --scene India --frames 1"
+
+if [[ $web -eq 1 ]]; then
+  cmake --preset web >/dev/null
+  cmake --build --preset web -j "$jobs" >/dev/null
+  site=build/web/site
+  size=$(node -e '
+    const { gzipSync } = require("node:zlib");
+    const fs = require("node:fs");
+    const files = ["index.html","slipangle.js","slipangle.wasm","slipangle.data","manifest.webmanifest","icon.svg",
+      "icon-192.png","icon-512.png","icon-maskable-512.png","apple-touch-icon.png","sw.js"];
+    let gz = 0, raw = 0;
+    for (const f of files) { const b = fs.readFileSync(process.argv[1] + "/" + f); raw += b.length; gz += gzipSync(b, { level: 9 }).length; }
+    console.log(`${Math.round(gz / 1024)} KiB gzip (${Math.round(raw / 1024)} KiB raw)`);
+  ' "$site")
+  row "Web first download: page, game, data, manifest, icons, worker" "$size" "gzip -9 of each file the page and its worker fetch"
+  (cd tests/browser && npm ci --silent >/dev/null 2>&1 || npm install --silent >/dev/null 2>&1)
+  cost=$(node bench/web/frame_cost.mjs "$site" 2>/dev/null | tail -1 || echo '{}')
+  row "Web frame cost (inside the frame function), garage / level" \
+    "$(node -e 'const c = JSON.parse(process.argv[1] || "{}"); console.log(`${c.menu_ms} ms / ${c.level_ms} ms`)' "$cost")" \
+    "node bench/web/frame_cost.mjs"
+  (cd bench/web && { npm ci --silent >/dev/null 2>&1 || npm install --silent >/dev/null 2>&1; })
+  port=$((20000 + RANDOM % 20000))
+  node scripts/serve.mjs "$site" --port "$port" >/dev/null 2>&1 &
+  server=$!
+  sleep 1
+  chrome=$(command -v chromium || command -v chromium-browser || true)
+  flags="--headless=new --disable-gpu --use-angle=swiftshader --enable-unsafe-swiftshader --no-first-run"
+  flags+=" --disable-background-networking --disable-component-update --disable-sync"
+  [[ $(id -u) -eq 0 ]] && flags+=" --no-sandbox"
+  CHROME_PATH=$chrome bench/web/node_modules/.bin/lighthouse "http://127.0.0.1:$port/" --quiet \
+    --only-categories=performance,best-practices --output=json --output-path="$tmp/lh.json" \
+    --chrome-flags="$flags" >/dev/null 2>&1 || true
+  kill "$server" 2>/dev/null || true
+  lh=$(node -e '
+    try {
+      const r = require(process.argv[1]);
+      const a = r.audits;
+      console.log(`performance ${r.categories.performance.score}, best practices ${r.categories["best-practices"].score},` +
+        ` time to interactive ${a.interactive.displayValue}, first contentful paint ${a["first-contentful-paint"].displayValue},` +
+        ` ${a["total-byte-weight"].displayValue.toLowerCase()}`);
+    } catch { console.log("n/a"); }
+  ' "$tmp/lh.json")
+  row "Lighthouse 12, mobile (simulated slow 4G and CPU), as play.sh --web serves it" "$lh" \
+    "lighthouse http://HOST:8080/ --only-categories=performance,best-practices (bench/web)"
+fi
+
+echo "| measure | figure | command |"
+echo "| --- | --- | --- |"
+printf '%s\n' "${rows[@]}"
