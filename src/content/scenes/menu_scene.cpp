@@ -677,7 +677,7 @@ constexpr float kStripPageCentre[] = {1345, 2567, 3730, 4896};
 // from a few shapes each (fractions of the picture: centre x, bottom y, width, height, rounding).
 struct Shape {
   float x, y, w, h, round;
-  uint32_t rgb;
+  uint32_t rgb = 0;
 };
 struct Scenery {
   uint32_t sky_top, sky_low, ground;

@@ -15,7 +15,7 @@ struct P {
   float x, y;
 };
 P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
-P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
+[[maybe_unused]] P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
 P operator*(P a, float k) { return {a.x * k, a.y * k}; }
 float dot(P a, P b) { return a.x * b.x + a.y * b.y; }
 float len(P a) { return std::sqrt(dot(a, a)); }

@@ -33,7 +33,9 @@ TEST_F(MenuTest, ABoughtCarKeepsItsGaragePaintOnTheTrack) {
   for (int car : {1, 12, 22}) {
     SCOPED_TRACE(car);
     while (cm().presentcarid < car) ASSERT_TRUE(tap("Canvas/MainMenu/Next"));
-    if (key("Car" + std::to_string(car)) != 1) ASSERT_TRUE(tap("Canvas/MainMenu/Buy"));
+    if (key("Car" + std::to_string(car)) != 1) {
+      ASSERT_TRUE(tap("Canvas/MainMenu/Buy"));
+    }
     ASSERT_EQ(key("Car" + std::to_string(car)), 1);
     const std::string path = "Cars/Car" + std::to_string(car) + "/Body";
     ASSERT_TRUE(shown(path));

@@ -267,7 +267,9 @@ TEST_F(ScreenLayout, EveryMenuScreenFitsEveryScreen) {
     check(std::string("outfit ") + kind);
     ASSERT_TRUE(tap("Canvas/Outfit/Back"));
   }
-  if (shown("Canvas/Outfit")) ASSERT_TRUE(tap("Canvas/Outfit/Back"));
+  if (shown("Canvas/Outfit")) {
+    ASSERT_TRUE(tap("Canvas/Outfit/Back"));
+  }
 
   ASSERT_TRUE(tap("Canvas/MainMenu/Settings"));
   check("settings");

@@ -167,7 +167,9 @@ TEST(CarModel, EverySilhouetteIsBuiltAroundTheDrivingDimensions) {
     EXPECT_GT(car.roof_height, car.seat.y + 0.75f) << "room for a seated driver";
     EXPECT_LT(car.seat.z, car.wheels[0].z);
     EXPECT_GT(car.seat.z, car.wheels[2].z);
-    if (spec.livery != "none" || spec.wing == "gt") EXPECT_GT(car.body->submesh(kCarAccent).index_count, 0u);
+    if (spec.livery != "none" || spec.wing == "gt") {
+      EXPECT_GT(car.body->submesh(kCarAccent).index_count, 0u);
+    }
     expect_faces_out(*car.wheel);
   }
   EXPECT_GE(car_silhouettes().size(), 8u);
