@@ -27,8 +27,9 @@ namespace menutest {
 
 class MenuTest : public ::testing::Test {
  protected:
-  plat::Engine e;
+  // Services before the engine: it is torn down first, and its components reach them as they go.
   plat::Input in;
+  plat::Engine e;
   plat::Screen screen{1920, 1080};
   std::unique_ptr<plat::ui::UiSystem> ui;
   plat::PrefStore prefs;

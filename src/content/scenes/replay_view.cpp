@@ -225,8 +225,9 @@ void build_replay_ui(plat::Engine& e, const Hud& hud, std::function<void(plat::O
   view.best = &best;
   view.best_value = &best_value;
 
-  // REPLAY beside the results panel: its row of buttons is full.
-  plat::Object& rb = button(e, "Replay", hud.results, at(anchor::bottom_right, {260, 40}, {230, 140}), "REPLAY",
+  // REPLAY and SHARE beside the results card (1220 wide, its row of buttons full), level with
+  // that row, clear of a notch on the right.
+  plat::Object& rb = button(e, "Replay", hud.results, at(anchor::center, {735, -390}, {230, 140}), "REPLAY",
                             Color::hex(0x20405A));
   rb.set_active(false);
   plat::Engine* eng = &e;
@@ -235,7 +236,7 @@ void build_replay_ui(plat::Engine& e, const Hud& hud, std::function<void(plat::O
     if (d && d->last_run()) d->start_replay(d->last_run()->recording, false);
   });
   view.replay_button = &rb;
-  plat::Object& sb = button(e, "Share", hud.results, at(anchor::bottom_right, {260, 200}, {230, 140}), "SHARE",
+  plat::Object& sb = button(e, "Share", hud.results, at(anchor::center, {735, -228}, {230, 140}), "SHARE",
                             Color::hex(0x20405A));
   sb.set_active(false);
   on_click(sb, [eng] {

@@ -79,8 +79,8 @@ bool inside(const plat::ui::Bounds& r, float x0, float y0, float x1, float y1) {
 
 class ScreenLayout : public ::testing::Test {
  protected:
+  plat::Input in;  // before the engine, whose teardown its components reach into
   plat::Engine e;
-  plat::Input in;
   plat::Screen screen{1920, 1080};
   plat::ui::SafeInsets insets;
   plat::PrefStore prefs;
