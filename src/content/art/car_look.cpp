@@ -145,8 +145,8 @@ const CarLook& car_look(int index) {
   return cars[static_cast<std::size_t>(index)];
 }
 
-plat::CarBodySpec body_spec(const plat::CarSettings& s, const CarLook& look) {
-  plat::CarBodySpec b = look.shape;
+plat::CarBodyShape body_shape(const plat::CarSettings& s, const CarLook& look) {
+  plat::CarBodyShape b = look.shape;
   b.length = s.body.hull_size.z;
   b.width = s.body.hull_size.x;
   b.front_z = s.front.z;
@@ -163,12 +163,12 @@ plat::CarBodySpec body_spec(const plat::CarSettings& s, const CarLook& look) {
 
 const plat::CarModel& car_model(int index, const plat::CarSettings& settings) {
   struct Kept {
-    plat::CarBodySpec spec;
+    plat::CarBodyShape shape;
     plat::CarModel model;
   };
   static std::map<int, Kept> kept;
-  const plat::CarBodySpec spec = body_spec(settings, car_look(index));
-  auto same = [](const plat::CarBodySpec& a, const plat::CarBodySpec& b) {
+  const plat::CarBodyShape shape = body_shape(settings, car_look(index));
+  auto same = [](const plat::CarBodyShape& a, const plat::CarBodyShape& b) {
     return a.length == b.length && a.width == b.width && a.front_z == b.front_z && a.rear_z == b.rear_z &&
            a.front_track == b.front_track && a.rear_track == b.rear_track &&
            a.front_wheel_radius == b.front_wheel_radius && a.rear_wheel_radius == b.rear_wheel_radius &&
@@ -177,8 +177,8 @@ const plat::CarModel& car_model(int index, const plat::CarSettings& settings) {
            a.wing == b.wing && a.scoop == b.scoop && a.rims == b.rims && a.roof == b.roof && a.flare == b.flare;
   };
   auto it = kept.find(index);
-  if (it == kept.end() || !same(it->second.spec, spec)) {
-    Kept k{spec, plat::build_car(spec)};
+  if (it == kept.end() || !same(it->second.shape, shape)) {
+    Kept k{shape, plat::build_car(shape)};
     k.model.family = family_of(settings.archetype);
     it = kept.insert_or_assign(index, std::move(k)).first;
   }

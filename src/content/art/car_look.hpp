@@ -15,7 +15,7 @@
 namespace content {
 
 struct CarLook {
-  plat::CarBodySpec shape;  // the look fields only; dimensions come from the tuning
+  plat::CarBodyShape shape;  // the look fields only; dimensions come from the tuning
   plat::Color paint = plat::Color::hex(0xC8CCD0);
   plat::Color accent = plat::Color::hex(0x202428);
   plat::Color rim = plat::Color::hex(0xC8CCD0);
@@ -36,7 +36,7 @@ const CarLooks& car_looks();
 const CarLook& car_look(int index);
 
 // The body of a car: its look drawn to its tuning's wheelbase, track, wheels and ride height.
-plat::CarBodySpec body_spec(const plat::CarSettings& settings, const CarLook& look);
+plat::CarBodyShape body_shape(const plat::CarSettings& settings, const CarLook& look);
 // The model of car `index` built from `settings`, made once per car and kept.
 const plat::CarModel& car_model(int index, const plat::CarSettings& settings);
 

@@ -99,7 +99,7 @@ float smooth_max(float a, float b, float k) {
 
 // Everything the loft needs to know about the car, worked out once.
 struct Body {
-  CarBodySpec spec;
+  CarBodyShape shape;
   Silhouette sil;
   float hl = 2.2f, hw = 0.9f;
   float axle[2] = {1.3f, -1.3f};
@@ -139,7 +139,7 @@ struct Body {
     float w = hw;
     for (int a = 0; a < 2; ++a) {
       const float dz = (z - axle[a]) / (ra[a] * 1.25f);
-      const float need = half_track_out[a] + 0.025f + spec.flare;
+      const float need = half_track_out[a] + 0.025f + shape.flare;
       w = std::max(w, hw + (need - hw) * plat::exp(-dz * dz));
     }
     const float rc = z > 0 ? sil.nose_round : sil.tail_round;
@@ -268,28 +268,28 @@ const char* default_silhouette(CarFamily family) {
   }
 }
 
-CarModel build_car(const CarBodySpec& spec) {
+CarModel build_car(const CarBodyShape& shape) {
   Body b;
-  b.spec = spec;
-  b.sil = silhouette_of(spec.silhouette);
+  b.shape = shape;
+  b.sil = silhouette_of(shape.silhouette);
   Silhouette& s = b.sil;
-  s.roof_y += spec.roof;
-  b.hl = std::max(spec.length, 2.5f) * 0.5f;
-  b.hw = std::max(spec.width, 1.3f) * 0.5f - 0.02f;
-  b.cl = std::clamp(spec.ride_height, 0.04f, 0.4f);
-  b.axle[0] = spec.front_z;
-  b.axle[1] = spec.rear_z;
-  b.wr[0] = std::max(spec.front_wheel_radius, 0.15f);
-  b.wr[1] = std::max(spec.rear_wheel_radius, 0.15f);
+  s.roof_y += shape.roof;
+  b.hl = std::max(shape.length, 2.5f) * 0.5f;
+  b.hw = std::max(shape.width, 1.3f) * 0.5f - 0.02f;
+  b.cl = std::clamp(shape.ride_height, 0.04f, 0.4f);
+  b.axle[0] = shape.front_z;
+  b.axle[1] = shape.rear_z;
+  b.wr[0] = std::max(shape.front_wheel_radius, 0.15f);
+  b.wr[1] = std::max(shape.rear_wheel_radius, 0.15f);
   for (int a = 0; a < 2; ++a) b.ra[a] = b.wr[a] + 0.045f;
-  b.half_track_out[0] = spec.front_track * 0.5f + spec.front_wheel_width * 0.5f;
-  b.half_track_out[1] = spec.rear_track * 0.5f + spec.rear_wheel_width * 0.5f;
+  b.half_track_out[0] = shape.front_track * 0.5f + shape.front_wheel_width * 0.5f;
+  b.half_track_out[1] = shape.rear_track * 0.5f + shape.rear_wheel_width * 0.5f;
   const float hl = b.hl;
   // Heights are drawn for wheels of 0.33 m: bigger wheels lift the whole waist with them.
   const float lift = (std::max(b.wr[0], b.wr[1]) - 0.33f) * 0.8f + (b.cl - 0.14f) * 0.5f;
   s.nose_y += lift, s.hood_y += lift, s.cowl_y += lift, s.deck_y += lift, s.tail_y += lift;
   b.zws = s.ws * hl, b.zrf = s.rf * hl, b.zrr = s.rr * hl, b.zrw = s.rw * hl;
-  const bool duck = spec.wing == "duck";
+  const bool duck = shape.wing == "duck";
   const float tail_y = s.tail_y + (duck ? 0.06f : 0.0f);
   b.top = Spline({{-hl, tail_y - 0.17f}, {-hl + 0.10f, tail_y - 0.02f}, {-hl + 0.24f, tail_y},
                   {b.zrw, s.deck_y}, {b.zws, s.cowl_y}, {hl - 0.36f, s.hood_y}, {hl - 0.10f, s.nose_y},
@@ -302,21 +302,21 @@ CarModel build_car(const CarBodySpec& spec) {
   CarModel out;
   out.length = hl * 2;
   out.width = 0;
-  out.wheelbase = spec.front_z - spec.rear_z;
-  out.track = spec.front_track;
-  out.wheel_radius = spec.front_wheel_radius;
-  out.wheel_width = spec.front_wheel_width;
+  out.wheelbase = shape.front_z - shape.rear_z;
+  out.track = shape.front_track;
+  out.wheel_radius = shape.front_wheel_radius;
+  out.wheel_width = shape.front_wheel_width;
   out.ride_height = b.cl;
   out.roof_height = s.roof_y;
   out.height = s.roof_y + 0.02f;
-  out.wheels[0] = {-spec.front_track * 0.5f, b.wr[0], spec.front_z};
-  out.wheels[1] = {spec.front_track * 0.5f, b.wr[0], spec.front_z};
-  out.wheels[2] = {-spec.rear_track * 0.5f, b.wr[1], spec.rear_z};
-  out.wheels[3] = {spec.rear_track * 0.5f, b.wr[1], spec.rear_z};
+  out.wheels[0] = {-shape.front_track * 0.5f, b.wr[0], shape.front_z};
+  out.wheels[1] = {shape.front_track * 0.5f, b.wr[0], shape.front_z};
+  out.wheels[2] = {-shape.rear_track * 0.5f, b.wr[1], shape.rear_z};
+  out.wheels[3] = {shape.rear_track * 0.5f, b.wr[1], shape.rear_z};
 
   MeshBuilder mb(kCarSlotCount);
   mb.color(Color::white());
-  const std::string& livery = spec.livery;
+  const std::string& livery = shape.livery;
 
   // --- The lower body.
   {
@@ -487,13 +487,13 @@ CarModel build_car(const CarBodySpec& spec) {
 
   auto top_at = [&](float z) { return b.top_of(z); };
   auto width_at = [&](float z) { return b.half_width(z); };
-  const float zf = spec.front_z, zr = spec.rear_z;
+  const float zf = shape.front_z, zr = shape.rear_z;
 
   // --- Wheel wells: dark boxes across the car, so nothing shows through an arch.
   mb.slot(kCarTrim);
   for (int a = 0; a < 2; ++a) {
-    const float inner = (a == 0 ? spec.front_track : spec.rear_track) -
-                        (a == 0 ? spec.front_wheel_width : spec.rear_wheel_width) - 0.06f;
+    const float inner = (a == 0 ? shape.front_track : shape.rear_track) -
+                        (a == 0 ? shape.front_wheel_width : shape.rear_wheel_width) - 0.06f;
     const float y0 = b.cl + 0.02f, y1 = b.wr[a] + b.ra[a] + 0.02f;
     mb.box({0, (y0 + y1) * 0.5f, b.axle[a]}, {std::max(inner, 0.3f), y1 - y0, b.ra[a] * 1.7f});
   }
@@ -561,7 +561,7 @@ CarModel build_car(const CarBodySpec& spec) {
 
   // --- Wings and scoops.
   const float deck_z = -hl + 0.32f, deck_top = top_at(deck_z);
-  if (spec.wing == "gt") {
+  if (shape.wing == "gt") {
     mb.slot(kCarTrim);
     for (float side : {-0.58f, 0.58f}) mb.box({side * b.hw, deck_top + 0.1f, deck_z}, {0.05f, 0.22f, 0.14f});
     mb.slot(kCarAccent);
@@ -569,16 +569,16 @@ CarModel build_car(const CarBodySpec& spec) {
     mb.tapered_box({0, -0.02f, 0}, {b.hw * 2 - 0.06f, 0.04f, 0.34f}, 1.0f, 0.7f);
     for (float side : {-1.0f, 1.0f}) mb.box({side * (b.hw - 0.03f), 0.0f, 0}, {0.02f, 0.12f, 0.38f});
     mb.pop();
-  } else if (spec.wing == "lip") {
+  } else if (shape.wing == "lip") {
     mb.slot(kCarPaint);
     mb.box({0, deck_top + 0.02f, -hl + 0.2f}, {b.hw * 2 - 0.3f, 0.04f, 0.12f});
-  } else if (spec.wing == "roof") {
+  } else if (shape.wing == "roof") {
     mb.slot(kCarAccent);
     mb.push(Vec3{0, s.roof_y - 0.01f, b.zrr - 0.02f}, Quat::euler(8, 0, 0));
     mb.tapered_box({0, 0, -0.1f}, {std::max(width_at(b.zrr) * 2 - 0.5f, 0.6f), 0.035f, 0.26f}, 0.95f, 0.8f);
     mb.pop();
   }
-  if (spec.scoop) {
+  if (shape.scoop) {
     mb.slot(livery == "hood" ? kCarTrim : kCarAccent);
     const float z = lerp(b.zws, hl - 0.3f, 0.45f);
     mb.push(Vec3{0, top_at(z) - 0.03f, z}, Quat::euler(-4, 0, 0));
@@ -598,46 +598,46 @@ CarModel build_car(const CarBodySpec& spec) {
   const float sx = out.width * 0.5f + 0.22f, sz = hl + 0.3f;
   sh.quad_uv({-sx, 0.02f, -sz}, {-sx, 0.02f, sz}, {sx, 0.02f, sz}, {sx, 0.02f, -sz}, {0, 0}, {0, 1}, {1, 1}, {1, 0});
   out.shadow = sh.build("car shadow");
-  out.wheel = build_wheel(spec.front_wheel_radius, spec.front_wheel_width, spec.rims);
-  const bool same = std::fabs(spec.front_wheel_radius - spec.rear_wheel_radius) < 1e-4f &&
-                    std::fabs(spec.front_wheel_width - spec.rear_wheel_width) < 1e-4f;
-  out.rear_wheel = same ? out.wheel : build_wheel(spec.rear_wheel_radius, spec.rear_wheel_width, spec.rims);
+  out.wheel = build_wheel(shape.front_wheel_radius, shape.front_wheel_width, shape.rims);
+  const bool same = std::fabs(shape.front_wheel_radius - shape.rear_wheel_radius) < 1e-4f &&
+                    std::fabs(shape.front_wheel_width - shape.rear_wheel_width) < 1e-4f;
+  out.rear_wheel = same ? out.wheel : build_wheel(shape.rear_wheel_radius, shape.rear_wheel_width, shape.rims);
   return out;
 }
 
 CarModel build_car(CarFamily family, uint32_t variant) {
-  CarBodySpec spec;
+  CarBodyShape shape;
   switch (family) {
     case CarFamily::hatch:
-      spec.length = 3.95f, spec.width = 1.72f, spec.front_z = 1.2f, spec.rear_z = -1.2f;
-      spec.front_track = spec.rear_track = 1.5f;
-      spec.front_wheel_radius = spec.rear_wheel_radius = 0.31f;
+      shape.length = 3.95f, shape.width = 1.72f, shape.front_z = 1.2f, shape.rear_z = -1.2f;
+      shape.front_track = shape.rear_track = 1.5f;
+      shape.front_wheel_radius = shape.rear_wheel_radius = 0.31f;
       break;
     case CarFamily::muscle:
-      spec.length = 4.8f, spec.width = 1.9f, spec.front_z = 1.45f, spec.rear_z = -1.4f;
-      spec.front_track = spec.rear_track = 1.6f;
-      spec.front_wheel_radius = 0.34f, spec.rear_wheel_radius = 0.35f;
+      shape.length = 4.8f, shape.width = 1.9f, shape.front_z = 1.45f, shape.rear_z = -1.4f;
+      shape.front_track = shape.rear_track = 1.6f;
+      shape.front_wheel_radius = 0.34f, shape.rear_wheel_radius = 0.35f;
       break;
     case CarFamily::sedan:
-      spec.length = 4.7f, spec.width = 1.82f, spec.front_z = 1.42f, spec.rear_z = -1.38f;
-      spec.front_track = spec.rear_track = 1.56f;
+      shape.length = 4.7f, shape.width = 1.82f, shape.front_z = 1.42f, shape.rear_z = -1.38f;
+      shape.front_track = shape.rear_track = 1.56f;
       break;
     case CarFamily::supercar:
-      spec.length = 4.5f, spec.width = 1.95f, spec.front_z = 1.38f, spec.rear_z = -1.32f;
-      spec.front_track = 1.66f, spec.rear_track = 1.64f;
-      spec.front_wheel_radius = 0.34f, spec.rear_wheel_radius = 0.35f;
-      spec.front_wheel_width = 0.255f, spec.rear_wheel_width = 0.305f;
-      spec.ride_height = 0.11f;
+      shape.length = 4.5f, shape.width = 1.95f, shape.front_z = 1.38f, shape.rear_z = -1.32f;
+      shape.front_track = 1.66f, shape.rear_track = 1.64f;
+      shape.front_wheel_radius = 0.34f, shape.rear_wheel_radius = 0.35f;
+      shape.front_wheel_width = 0.255f, shape.rear_wheel_width = 0.305f;
+      shape.ride_height = 0.11f;
       break;
     case CarFamily::coupe:
     default: break;
   }
-  spec.silhouette = default_silhouette(family);
-  spec.rims = variant;
-  if (family == CarFamily::supercar && variant % 2 == 0) spec.wing = "gt";
-  if (family == CarFamily::coupe && variant % 2 == 1) spec.wing = "lip";
-  if (family == CarFamily::muscle) spec.scoop = true;
-  CarModel m = build_car(spec);
+  shape.silhouette = default_silhouette(family);
+  shape.rims = variant;
+  if (family == CarFamily::supercar && variant % 2 == 0) shape.wing = "gt";
+  if (family == CarFamily::coupe && variant % 2 == 1) shape.wing = "lip";
+  if (family == CarFamily::muscle) shape.scoop = true;
+  CarModel m = build_car(shape);
   m.family = family;
   return m;
 }

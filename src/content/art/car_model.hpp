@@ -48,7 +48,7 @@ enum WheelSlot : int { kWheelTyre = 0, kWheelRim = 1 };
 inline constexpr uint32_t kRimStyles = 8;
 
 // What a body is built to: the driving model's dimensions and the look.
-struct CarBodySpec {
+struct CarBodyShape {
   float length = 4.3f, width = 1.78f;          // m, the collision hull
   float front_z = 1.3f, rear_z = -1.3f;        // m, axle positions, + forward
   float front_track = 1.55f, rear_track = 1.55f;  // m, between the wheel centre planes
@@ -64,7 +64,7 @@ struct CarBodySpec {
   float flare = 0;                             // m of extra width over each wheel
 };
 
-// The silhouettes a spec may name.
+// The silhouettes a body shape may name.
 const std::vector<std::string>& car_silhouettes();
 bool is_car_silhouette(const std::string& name);
 // The silhouette a family is drawn with when nothing else is said.
@@ -94,7 +94,7 @@ struct CarModel {
   Vec3 seat;                    // the driver's hips, in the left seat
 };
 
-CarModel build_car(const CarBodySpec& spec);
+CarModel build_car(const CarBodyShape& shape);
 // A family's standard car; `variant` picks small differences within the family (any number).
 CarModel build_car(CarFamily family, uint32_t variant = 0);
 // The transparent material of CarModel::shadow (shared: one draw call for every car's shadow).

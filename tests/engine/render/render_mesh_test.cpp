@@ -141,20 +141,20 @@ TEST(CarModel, EverySilhouetteIsBuiltAroundTheDrivingDimensions) {
   int n = 0;
   for (const std::string& sil : car_silhouettes()) {
     SCOPED_TRACE(sil);
-    CarBodySpec spec;
-    spec.silhouette = sil;
-    spec.length = 4.5f, spec.width = 1.9f, spec.front_z = 1.4f, spec.rear_z = -1.25f;
-    spec.front_track = 1.62f, spec.rear_track = 1.58f, spec.front_wheel_radius = 0.34f, spec.rear_wheel_radius = 0.35f;
-    spec.front_wheel_width = 0.25f, spec.rear_wheel_width = 0.3f, spec.ride_height = 0.12f;
-    spec.livery = liveries[n % 5];
-    spec.wing = wings[(n / 2) % 5];
-    spec.scoop = n % 3 == 0;
-    spec.rims = uint32_t(n);
+    CarBodyShape shape;
+    shape.silhouette = sil;
+    shape.length = 4.5f, shape.width = 1.9f, shape.front_z = 1.4f, shape.rear_z = -1.25f;
+    shape.front_track = 1.62f, shape.rear_track = 1.58f, shape.front_wheel_radius = 0.34f, shape.rear_wheel_radius = 0.35f;
+    shape.front_wheel_width = 0.25f, shape.rear_wheel_width = 0.3f, shape.ride_height = 0.12f;
+    shape.livery = liveries[n % 5];
+    shape.wing = wings[(n / 2) % 5];
+    shape.scoop = n % 3 == 0;
+    shape.rims = uint32_t(n);
     ++n;
-    const CarModel car = build_car(spec);
+    const CarModel car = build_car(shape);
     EXPECT_EQ(car.body->problem(), "");
     const Mesh::Bounds& bb = car.body->bounds();
-    EXPECT_NEAR(bb.max.z - bb.min.z, spec.length, 0.15f);
+    EXPECT_NEAR(bb.max.z - bb.min.z, shape.length, 0.15f);
     EXPECT_NEAR(car.wheels[0].z, 1.4f, 1e-5f);
     EXPECT_NEAR(car.wheels[3].z, -1.25f, 1e-5f);
     EXPECT_NEAR(car.wheels[0].x, -0.81f, 1e-5f);
@@ -163,11 +163,11 @@ TEST(CarModel, EverySilhouetteIsBuiltAroundTheDrivingDimensions) {
     EXPECT_NE(car.wheel, car.rear_wheel) << "front and rear wheels differ in size";
     // The body covers the wheels' outer faces, and the underside sits at the ride height.
     EXPECT_GE(car.width * 0.5f, 0.79f + 0.15f);
-    EXPECT_NEAR(bb.min.y, spec.ride_height, 0.03f);
+    EXPECT_NEAR(bb.min.y, shape.ride_height, 0.03f);
     EXPECT_GT(car.roof_height, car.seat.y + 0.75f) << "room for a seated driver";
     EXPECT_LT(car.seat.z, car.wheels[0].z);
     EXPECT_GT(car.seat.z, car.wheels[2].z);
-    if (spec.livery != "none" || spec.wing == "gt") {
+    if (shape.livery != "none" || shape.wing == "gt") {
       EXPECT_GT(car.body->submesh(kCarAccent).index_count, 0u);
     }
     expect_faces_out(*car.wheel);
