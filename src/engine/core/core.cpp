@@ -164,12 +164,17 @@ void Object::set_parent(Object* p, bool keep_world) {
   const bool was_active = active_in_hierarchy();
   auto& old_list = parent_ ? parent_->children_ : engine_->roots_;
   old_list.erase(std::remove(old_list.begin(), old_list.end(), this), old_list.end());
+  const int watchers = static_cast<int>(pose_watchers_);
+  if (watchers && parent_) parent_->add_pose_watchers(-watchers);
   parent_ = p;
   (p ? p->children_ : engine_->roots_).push_back(this);
+  if (watchers && p) p->add_pose_watchers(watchers);
   if (keep_world) {
     set_position(wp);
     set_rotation(wr);
   }
+  // A new parent is a new pose, or at least a new ancestry, even where the world pose was kept.
+  if (pose_watchers_) pose_changed();
   if (was_active != active_in_hierarchy()) engine_->refresh_liveness(*this);
 }
 
@@ -200,9 +205,31 @@ Vec3 Object::position() const { return parent_ ? parent_->transform_point(local_
 Quat Object::rotation() const { return parent_ ? (parent_->rotation() * local_rot_).normalized() : local_rot_; }
 Vec3 Object::lossy_scale() const { return parent_ ? scale(parent_->lossy_scale(), local_scale_) : local_scale_; }
 
-void Object::set_position(const Vec3& w) { local_pos_ = parent_ ? parent_->inverse_transform_point(w) : w; }
+void Object::set_position(const Vec3& w) {
+  local_pos_ = parent_ ? parent_->inverse_transform_point(w) : w;
+  if (pose_watchers_) pose_changed();
+}
 void Object::set_rotation(const Quat& w) {
   local_rot_ = parent_ ? (parent_->rotation().inverse() * w).normalized() : w.normalized();
+  if (pose_watchers_) pose_changed();
+}
+
+void Object::pose_changed() {
+  for (const auto& c : components_)
+    if (c->watch_pose_) c->on_pose_changed();
+  for (Object* ch : children_)
+    if (ch->pose_watchers_) ch->pose_changed();
+}
+
+void Object::add_pose_watchers(int n) {
+  for (Object* o = this; o; o = o->parent_)
+    o->pose_watchers_ = static_cast<uint32_t>(static_cast<int64_t>(o->pose_watchers_) + n);
+}
+
+void Component::watch_pose(bool on) {
+  if (on == watch_pose_ || !object_) return;
+  watch_pose_ = on;
+  object_->add_pose_watchers(on ? 1 : -1);
 }
 
 Vec3 Object::transform_point(const Vec3& p) const {
@@ -697,8 +724,10 @@ void Engine::destroy_now(Object& o) {
     cancel(*c, {});
     if (c->live_) set_live(*c, false);
   }
-  for (auto& c : o.components_)
+  for (auto& c : o.components_) {
     if (c->awoken_) c->on_destroy();
+    c->watch_pose(false);  // before the object leaves its parent, whose count includes it
+  }
   pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(),
                                       [&](Component* c) { return &c->object() == &o; }),
                        pending_start_.end());
@@ -724,6 +753,7 @@ void Engine::flush_destroyed() {
       cancel(*c, {});
       if (c->live_) set_live(*c, false);
       if (c->awoken_) c->on_destroy();
+      c->watch_pose(false);
       std::erase(pending_start_, c);
       std::erase_if(o.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
