@@ -136,7 +136,7 @@ void PhysicsWorld::remove(Collider& c) {
   std::erase_if(I.touching_prev, [&](const PairKey& p) { return p.a == serial || p.b == serial; });
   c.world_ = nullptr;
   c.body_ = nullptr;
-  I.attach_dirty = true;
+  // The others keep their bodies: a car switching its corner volumes off and on rescans nothing.
   I.lists_dirty = true;
 }
 
