@@ -735,7 +735,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
       case Location::london:
         {
           // Close in, behind the terraces, ahead of the start line.
-          const Vec2 p = ahead_spot(site, 42, 0);
+          const Vec2 p = ahead_spot(site, 42, -(site.wall_off + 52), 150);
           clock_tower(b, {p.x, 0, p.y});
         }
         for (int i = 0; i < 8; ++i) {

@@ -69,9 +69,10 @@ struct PropSite {
 // Where a ray from the course's middle at `deg` degrees (from +X toward +Z) first comes within
 // `clearance` metres of the walls, coming in from outside: a spot just off the course.
 Vec2 near_spot(const PropSite& site, float deg, float clearance);
-// The first spot straight ahead of the start line (moved `aside` metres to its right) that keeps
-// `clearance` metres behind the walls: the end of the first view down the course.
-Vec2 ahead_spot(const PropSite& site, float clearance, float aside = 0);
+// The first spot at least `from` metres straight ahead of the start line (moved `aside` metres
+// to its right) that keeps `clearance` metres behind the walls: with no aside, the end of the
+// first view down the course.
+Vec2 ahead_spot(const PropSite& site, float clearance, float aside = 0, float from = 60);
 // The bearing from the course's middle of a point ahead of the start line: a landmark there is
 // in the first view of the course.
 float start_bearing(const PropSite& site);

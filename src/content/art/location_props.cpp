@@ -663,12 +663,12 @@ Vec2 near_spot(const PropSite& s, float deg, float clearance) {
   return best;
 }
 
-Vec2 ahead_spot(const PropSite& s, float clearance, float aside) {
+Vec2 ahead_spot(const PropSite& s, float clearance, float aside, float from) {
   const std::vector<Vec2>& c = *s.centre;
   if (c.size() < 2) return s.mid;
   const Vec2 dir = (c[1] - c[0]) / std::max((c[1] - c[0]).length(), 1e-3f);
   const Vec2 right{dir.y, -dir.x};
-  for (float d = 60; d < 1200; d += 8) {
+  for (float d = from; d < 1200; d += 8) {
     const Vec2 p = c[0] + dir * d + right * aside;
     if (s.clear(p, clearance, 0)) return p;
   }
@@ -701,13 +701,23 @@ void dress_streets(Location l, MeshBuilder& b, const PropSite& s, bool night, ui
     if (len < 1e-3f) continue;
     const Vec2 t = d / len;
     const Vec2 rn{t.y, -t.x};
-    // How the course turns here: the next segment's heading against this one's.
-    const Vec2 d2 = c[(i + 2) % n] - nx;
-    const float turn = (s.closed || i + 2 < n) ? (t.x * d2.y - t.y * d2.x) / std::max(d2.length(), 1e-3f) : 0.0f;
+    // How the course turns here: the heading some 12 m on against this one's, per metre (the
+    // centre line may be sampled finely, so neighbouring segments alone say little).
+    float turn = 0;
+    {
+      std::size_t j = i + 1;
+      float ahead = 0;
+      while (ahead < 12.0f && (s.closed ? j < i + n : j + 1 < n)) {
+        ahead += (c[(j + 1) % n] - c[j % n]).length();
+        ++j;
+      }
+      const Vec2 d2 = c[(j + 1) % n] - c[j % n];
+      if (ahead > 1.0f && d2.length() > 1e-3f) turn = (t.x * d2.y - t.y * d2.x) / d2.length() / ahead;
+    }
     for (int side = 0; side < 2; ++side) {
       const float sg = side ? 1.0f : -1.0f;
       // Chevron boards on the outside of a bend, where the driver looks.
-      const bool bend = std::fabs(turn) > 0.06f;
+      const bool bend = std::fabs(turn) > 1.0f / 55.0f;  // tighter than a 55 m radius
       const bool outside = bend && ((turn < 0) == (side == 0));  // a right-hand bend's outside is on the left
       if (outside && at - last_end[side] > 10.0f) {
         const Vec2 p = a + rn * (sg * (s.wall_off + s.wall_half + 1.0f));
@@ -774,7 +784,16 @@ void near_landmarks(Location l, MeshBuilder& b, const PropSite& s, bool night, u
         });
       break;
     case Location::japan:
-      place_at(ahead_spot(s, behind + 8, 0), [&] { torii(b, 2.2f, night); });
+      {
+        // A shrine's gate beside the start straight, facing the road.
+        const Vec2 p = ahead_spot(s, 2.0f, s.wall_off + s.wall_half + 3.0f, 70);
+        const Vec2 dir = (c[1] - c[0]) / std::max((c[1] - c[0]).length(), 1e-3f);
+        if (s.clear(p + dir * 9.0f, 2.0f) && s.clear(p - dir * 9.0f, 2.0f)) {
+          b.push(Vec3{p.x, 0, p.y}, yaw_to(Vec2{-dir.y, dir.x}));
+          torii(b, 1.9f, night);
+          b.pop();
+        }
+      }
       for (int i = 0; i < 2; ++i) place(ahead + 130 + float(i) * 100, behind + 2, [&] { torii(b, 1.4f, night); });
       break;
     case Location::dubai:
