@@ -40,6 +40,33 @@ void PhysicsWorld::Impl::pool(const Manifold& m) {
   }
 }
 
+void PhysicsWorld::Impl::start_body_boxes() {
+  body_boxes.resize(bodies.size());
+  body_box_used.assign(bodies.size(), 0);
+}
+
+void PhysicsWorld::Impl::grow_body_box(int body, const Aabb& box) {
+  const auto b = static_cast<std::size_t>(body);
+  body_boxes[b] = body_box_used[b] ? Aabb{vmin(body_boxes[b].min, box.min), vmax(body_boxes[b].max, box.max)} : box;
+  body_box_used[b] = 1;
+}
+
+// What the static tree holds inside each body's box, by serial. A collider of the body then takes
+// from its body's list those whose leaf its own box overlaps: just what a query of its own would
+// have found.
+void PhysicsWorld::Impl::gather_near_statics() {
+  near_statics.clear();
+  near_begin.assign(bodies.size() + 1, 0);
+  for (std::size_t b = 0; b < bodies.size(); ++b) {
+    near_begin[b] = near_statics.size();
+    if (!body_box_used[b]) continue;
+    static_tree.query(body_boxes[b], [&](uint32_t slot) { near_statics.push_back(slot); });
+    std::sort(near_statics.begin() + static_cast<std::ptrdiff_t>(near_begin[b]), near_statics.end(),
+              [&](uint32_t x, uint32_t y) { return records[x].serial < records[y].serial; });
+  }
+  near_begin[bodies.size()] = near_statics.size();
+}
+
 void PhysicsWorld::Impl::find_contacts(const PhysicsWorld& w, float dt) {
   const float speculative_distance = w.speculative_distance;
   constraints.clear();
@@ -76,27 +103,39 @@ void PhysicsWorld::Impl::find_contacts(const PhysicsWorld& w, float dt) {
     }
   };
 
+  // Each solid body collider's bounds, grown by how far it may go in the step.
+  swept_boxes.resize(dynamic_records.size());
+  start_body_boxes();
+  for (std::size_t ia = 0; ia < dynamic_records.size(); ++ia) {
+    const ColliderRecord& ra = records[dynamic_records[ia]];
+    if (ra.trigger) continue;
+    const SolverBody& A = bodies[static_cast<std::size_t>(ra.body)];
+    const float spin = A.angular_velocity.length() * A.reach * dt;
+    const Vec3 sweep = A.continuous ? A.velocity * dt : Vec3{};
+    Aabb swept = ra.bounds;
+    const float grow = speculative_distance + spin;
+    swept.min = swept.min + vmin(sweep, {}) - Vec3{grow, grow, grow};
+    swept.max = swept.max + vmax(sweep, {}) + Vec3{grow, grow, grow};
+    swept_boxes[ia] = swept;
+    if (A.dynamic) grow_body_box(ra.body, swept);  // kinematic bodies meet no static collider
+  }
+  gather_near_statics();
+
   for (std::size_t ia = 0; ia < dynamic_records.size(); ++ia) {
     const ColliderRecord& ra = records[dynamic_records[ia]];
     if (ra.trigger) continue;
     const SolverBody& A = bodies[static_cast<std::size_t>(ra.body)];
     const float spin = A.angular_velocity.length() * A.reach * dt;
     const bool fast = A.continuous;
-    const Vec3 sweep = fast ? A.velocity * dt : Vec3{};
-    Aabb swept = ra.bounds;
-    const float grow = speculative_distance + spin;
-    swept.min = swept.min + vmin(sweep, {}) - Vec3{grow, grow, grow};
-    swept.max = swept.max + vmax(sweep, {}) + Vec3{grow, grow, grow};
+    const Aabb& swept = swept_boxes[ia];
     const float speed = fast ? A.velocity.length() : 0.0f;
 
     // Against static colliders (and none at all for a kinematic body), in serial order.
     if (A.dynamic) {
-      candidates.clear();
-      static_tree.query(swept, [&](uint32_t slot) { candidates.push_back(slot); });
-      std::sort(candidates.begin(), candidates.end(),
-                [&](uint32_t x, uint32_t y) { return records[x].serial < records[y].serial; });
-      for (uint32_t sb : candidates) {
-        ColliderRecord& rb = records[sb];
+      const auto body = static_cast<std::size_t>(ra.body);
+      for (std::size_t k = near_begin[body]; k < near_begin[body + 1]; ++k) {
+        ColliderRecord& rb = records[near_statics[k]];
+        if (!swept.overlaps(static_tree.box(rb.tree_leaf))) continue;
         check_layer(rb);  // a static collider's layer and trigger flag, as they are now
         if (rb.trigger || !layers_collide(ra.layer, rb.layer)) continue;
         if (!swept.overlaps(rb.bounds)) continue;

@@ -46,15 +46,17 @@ void PhysicsWorld::Impl::find_trigger_overlaps() {
     }
     if (hit) triggers_cur.push_back({make_key(ra.serial, rb.serial), ra.collider, rb.collider});
   };
+  start_body_boxes();
+  for (uint32_t s : dynamic_records) grow_body_box(records[s].body, records[s].bounds);
+  gather_near_statics();
   for (std::size_t ia = 0; ia < dynamic_records.size(); ++ia) {
     const ColliderRecord& ra = records[dynamic_records[ia]];
-    candidates.clear();
-    static_tree.query(ra.bounds, [&](uint32_t slot) { candidates.push_back(slot); });
-    std::sort(candidates.begin(), candidates.end(),
-              [&](uint32_t x, uint32_t y) { return records[x].serial < records[y].serial; });
-    for (uint32_t sb : candidates) {
-      check_layer(records[sb]);  // a static collider's layer and trigger flag, as they are now
-      trigger_test(ra, records[sb]);
+    const auto body = static_cast<std::size_t>(ra.body);
+    for (std::size_t k = near_begin[body]; k < near_begin[body + 1]; ++k) {
+      ColliderRecord& rb = records[near_statics[k]];
+      if (!ra.bounds.overlaps(static_tree.box(rb.tree_leaf))) continue;
+      check_layer(rb);  // a static collider's layer and trigger flag, as they are now
+      trigger_test(ra, rb);
     }
     for (std::size_t ib = ia + 1; ib < dynamic_records.size(); ++ib) {
       const ColliderRecord& rb = records[dynamic_records[ib]];

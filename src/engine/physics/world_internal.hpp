@@ -134,7 +134,13 @@ struct PhysicsWorld::Impl {
   std::vector<phys::ContactConstraint> constraints;
   std::vector<phys::WarmStart> warm_starts;
   std::vector<ContactPair> pairs;
-  std::vector<uint32_t> candidates;
+  // Static colliders near each body, in serial order: one tree query a body rather than one a
+  // collider. Those of solver body b are near_statics[near_begin[b] .. near_begin[b + 1]).
+  std::vector<Aabb> body_boxes;
+  std::vector<uint8_t> body_box_used;
+  std::vector<uint32_t> near_statics;
+  std::vector<std::size_t> near_begin;
+  std::vector<Aabb> swept_boxes;  // of each body collider, this step (m)
   std::vector<Pool> pools;
   std::size_t points_last_step = 0;
   std::vector<phys::PairKey> touching_prev, touching_cur;
@@ -188,6 +194,9 @@ struct PhysicsWorld::Impl {
   void prepare_queries();
 
   // contacts.cpp
+  void start_body_boxes();
+  void grow_body_box(int body, const Aabb& box);
+  void gather_near_statics();
   void find_contacts(const PhysicsWorld& w, float dt);
   void pool(const phys::Manifold& m);
 
