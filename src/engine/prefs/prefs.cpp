@@ -328,6 +328,19 @@ bool parse_prefs(const std::string& text, const std::string& path, std::vector<E
   return true;
 }
 
+// Moves the parsed entries into the store's map. A key under both sections (a hand edit) ends up
+// with its float value, which comes last.
+template <class Map>
+void take_entries(std::vector<Entry>& entries, Map& values) {
+  for (auto& e : entries) {
+    typename Map::mapped_type v;
+    v.is_float = e.is_float;
+    v.i = e.i;
+    v.f = e.f;
+    values.insert_or_assign(std::move(e.key), v);
+  }
+}
+
 }  // namespace
 
 bool PrefStore::is_store_text(const std::string& text) {
@@ -344,13 +357,7 @@ bool PrefStore::load_text(const std::string& text, std::string* why) {
     if (why) *why = reason;
     return false;
   }
-  for (auto& e : entries) {
-    Value v;
-    v.is_float = e.is_float;
-    v.i = e.i;
-    v.f = e.f;
-    values_.insert_or_assign(std::move(e.key), v);
-  }
+  take_entries(entries, values_);
   return true;
 }
 
@@ -409,14 +416,7 @@ bool PrefStore::open(const std::string& path) {
     if (!loaded && had_file) log_error("no usable preference file; starting with empty preferences");
   }
 
-  for (auto& e : entries) {
-    Value v;
-    v.is_float = e.is_float;
-    v.i = e.i;
-    v.f = e.f;
-    // A key under both sections (a hand edit) ends up with its float value.
-    values_.insert_or_assign(std::move(e.key), v);
-  }
+  take_entries(entries, values_);
   // Whatever came from the backup or was repaired goes back into the main file at the next save.
   dirty_ = recovered || (had_file && !loaded);
   return loaded || !had_file;

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "engine/prefs/atomic_file.hpp"
@@ -16,13 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using prefs_test::TempDir;
 
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST(AtomicFile, WritesKeepTheOldFileAsBackupAndNeverFollowAPlantedLink) {
   TempDir dir;
   const std::string path = dir.file("best.bin"), victim = dir.file("victim.txt");
@@ -30,8 +22,8 @@ TEST(AtomicFile, WritesKeepTheOldFileAsBackupAndNeverFollowAPlantedLink) {
   std::string error;
   ASSERT_TRUE(plat::write_file_atomically(path, one, false, &error)) << error;
   ASSERT_TRUE(plat::write_file_atomically(path, two, false, &error)) << error;
-  EXPECT_EQ(read(path), "2");
-  EXPECT_EQ(read(path + ".bak"), "1");
+  EXPECT_EQ(prefs_test::read_text(path), "2");
+  EXPECT_EQ(prefs_test::read_text(path + ".bak"), "1");
 
   std::ofstream(victim) << "precious";
   for (const std::string& planted : {path + ".tmp", path}) {
@@ -42,7 +34,7 @@ TEST(AtomicFile, WritesKeepTheOldFileAsBackupAndNeverFollowAPlantedLink) {
     EXPECT_FALSE(plat::write_file_atomically(path, one, false, &error));
     EXPECT_NE(error.find("left as it is"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_symlink(planted));
-    EXPECT_EQ(read(victim), "precious");
+    EXPECT_EQ(prefs_test::read_text(victim), "precious");
     fs::remove(planted);
   }
 }
