@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "content/art/car_look.hpp"
+#include "content/data/car_catalogue.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/renderers.hpp"
-#include "engine/vehicle/car_settings.hpp"
 #include "support/gl_fixture.hpp"
 
 namespace plat::gltest {
@@ -16,10 +16,10 @@ std::shared_ptr<Material> flat(const char* name, uint32_t rgb) {
   return std::make_shared<Material>(name, "unlit", Color::hex(rgb));
 }
 
-const CarCatalogue& catalogue() {
-  static const CarCatalogue cat = [] {
-    CarCatalogueResult r = load_car_catalogue();
-    return r.ok() ? r.catalogue : CarCatalogue{};
+const content::CarCatalogue& catalogue() {
+  static const content::CarCatalogue cat = [] {
+    content::CarCatalogueResult r = content::load_car_catalogue();
+    return r.ok() ? r.catalogue : content::CarCatalogue{};
   }();
   return cat;
 }
