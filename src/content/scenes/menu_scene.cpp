@@ -86,7 +86,7 @@ Object& build_car(plat::Engine& e, Object& parent, int index, const plat::CarSet
 
   Object& body = e.create("Body", &root);
   body.add<plat::MeshRenderer>(model.body).materials = body_mats;
-  e.create("Shadow", &root).add<plat::MeshRenderer>(model.shadow, plat::car_shadow_material());
+  e.create("Shadow", &root).add<plat::MeshRenderer>(stage_shadow_mesh(model), stage_shadow_material());
 
   const Vec3* wheel_at = model.wheels;
   const char* wheel_names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
@@ -1019,6 +1019,7 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
   // Polished like the floor: the car's reflection shows through it.
   auto table_mat = material("garage_turntable", "transparent", Color(1, 1, 1, 0.72f));
   table_mat->set_float("_Glossiness", 0.7f);
+  table_mat->render_queue = -2;  // over the stage floor, under the light pool and the car's shadow
   table.add<plat::MeshRenderer>(models::turntable(), table_mat);
 
   Object& stage = e.create("CarStage");

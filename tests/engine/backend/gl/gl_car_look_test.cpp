@@ -89,7 +89,8 @@ TEST_F(GlTest, EveryPairOfCarsDiffersInSilhouetteOrPaint) {
 
 // The chase view of a car from behind, its head-light flares on the nose beyond the body; or
 // the same lamps seen from ahead.
-void behind(Engine& e, bool with_body, bool from_ahead = false, float cone = 80) {
+// `fade` is the flares' fade speed (the game's lamps keep the default).
+void behind(Engine& e, bool with_body, bool from_ahead = false, float cone = 80, float fade = 0) {
   Object& cam = e.create("Camera");
   cam.set_position({0, 1.6f, from_ahead ? 6.0f : -6.0f});
   cam.set_rotation(Quat::look_rotation(Vec3{0, 0.8f, 0} - cam.position()));
@@ -104,7 +105,7 @@ void behind(Engine& e, bool with_body, bool from_ahead = false, float cone = 80)
     f.set_position(car.head_lights[side]);
     LensFlare& l = f.add<LensFlare>();
     l.brightness = 0.8f;
-    l.fade_speed = 0;
+    l.fade_speed = fade;
     l.cone = cone;
   }
 }
@@ -144,6 +145,25 @@ TEST_F(GlTest, AFlareBehindTheCarBodyIsHidden) {
   const Image8 from_behind = render(10);
   keep(from_behind, "flare-behind");
   EXPECT_LT(brightest(from_behind), 0.35f);
+}
+
+// A screenshot or a photo is often the first frame a flare is drawn in: a lamp in plain view
+// already shines in it, and one behind the body is already dark (no occlusion answer yet must
+// not mean either "hidden" or "shown").
+TEST_F(GlTest, AFlareShowsOrHidesInTheFirstFrameItIsDrawn) {
+  const float fade = LensFlare{}.fade_speed;
+  engine.register_scene("ahead", [fade](Engine& e) { behind(e, true, true, 80, fade); });
+  engine.register_scene("hidden", [fade](Engine& e) { behind(e, true, false, 0, fade); });
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(engine.load_scene_now("ahead"));
+    const Image8 ahead = render(1);
+    keep(ahead, "flare-first-frame-ahead");
+    EXPECT_GT(brightest(ahead), 0.8f) << "round " << round;
+    ASSERT_TRUE(engine.load_scene_now("hidden"));
+    const Image8 hidden = render(1);
+    keep(hidden, "flare-first-frame-hidden");
+    EXPECT_LT(brightest(hidden), 0.35f) << "round " << round;
+  }
 }
 
 }  // namespace
