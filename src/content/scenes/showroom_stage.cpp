@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/art/menu_models.hpp"
 #include "engine/render/assets.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh_builder.hpp"
@@ -186,6 +187,14 @@ void build_showroom_stage(plat::Engine& e, float scale) {
   pool_mat->main_texture = tex;
   pool_mat->render_queue = -1;
   pool.add<plat::MeshRenderer>(pool_mesh(), pool_mat);
+
+  Object& table = e.create("Turntable");
+  table.set_local_scale({scale, 1, scale});
+  // Polished like the floor: the car's reflection shows through it.
+  auto table_mat = stage_material("garage_turntable", "transparent", Color(1, 1, 1, 0.72f));
+  table_mat->set_float("_Glossiness", 0.7f);
+  table_mat->render_queue = -2;  // over the stage floor, under the light pool and the car's shadow
+  table.add<plat::MeshRenderer>(models::turntable(), table_mat);
 }
 
 }  // namespace content

@@ -25,7 +25,8 @@ class StagePhoto : public plat::Component {
   void photo(float yaw, float pitch);
 };
 
-// Builds the stage around the turntable: the reflecting floor, the backdrop and the lights.
+// Builds the stage: the turntable ("Turntable", at `scale`), the reflecting floor, the backdrop
+// and the lights.
 void build_showroom_stage(plat::Engine& e, float scale);
 
 // The car's contact shadow on the stage, in the car's own space: dark right up to the car's

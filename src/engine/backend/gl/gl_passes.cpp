@@ -42,7 +42,7 @@ void draw_quads(uint32_t first_quad, uint32_t quad_count) {
 // Where waiting for a query's answer within the frame is possible: a browser never answers
 // before the page's next frame, so there the first answer comes a frame late.
 #if defined(__EMSCRIPTEN__)
-constexpr bool kCanWaitForQueries = false;
+constexpr bool kCanWaitForQueries = true;
 #else
 constexpr bool kCanWaitForQueries = true;
 #endif
