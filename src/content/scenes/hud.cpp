@@ -392,8 +392,9 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   h.completed_caption->set_active(false);
   h.failed_caption->set_active(false);
   const char* rows[6] = {"Race finish", "Drift", "Time", "Edge drift", "Mission", "Bonus"};
+  // Each amount of coins starts right after its coin, clear of the points column to its left.
   auto coin = [&](const std::string& name, const char* sprite, float y) {
-    plat::Object& c = node(e, name, h.results, at(anchor::center, {330, y}, {52, 52}));
+    plat::Object& c = node(e, name, h.results, at(anchor::center, {350, y}, {52, 52}));
     auto& img = c.add<plat::ui::Image>();
     img.sprite = sprite;
     img.raycast_target = false;
@@ -405,19 +406,19 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
     h.points[i] = &text(e, std::string("Points") + std::to_string(i), h.results, at(anchor::center, {140, y}, {300, 58}),
                         "0", 44, Color::white(), true, Align::right);
     coin(std::string("CoinIcon") + std::to_string(i), "silver", y);
-    h.coins[i] = &text(e, std::string("Coins") + std::to_string(i), h.results, at(anchor::center, {475, y}, {210, 58}),
-                       "$0", 44, kSilver, true, Align::right);
+    h.coins[i] = &text(e, std::string("Coins") + std::to_string(i), h.results, at(anchor::center, {496, y}, {208, 58}),
+                       "$0", 44, kSilver, true, Align::left);
   }
   panel(e, "Rule", h.results, at(anchor::center, {0, -14}, {1100, 4}), Color(1, 1, 1, 0.2f));
   text(e, "TotalCaption", h.results, at(anchor::center, {-360, -66}, {400, 70}), "TOTAL", 48, Color::white(), true,
        Align::left);
   h.total_points = &text(e, "Total", h.results, at(anchor::center, {140, -66}, {300, 70}), "0", 52, kAmber, true, Align::right);
   coin("SilverIcon", "silver", -66);
-  h.silver = &text(e, "Silver", h.results, at(anchor::center, {475, -66}, {210, 70}), "0", 52, kSilver, true, Align::right);
+  h.silver = &text(e, "Silver", h.results, at(anchor::center, {496, -66}, {208, 70}), "0", 52, kSilver, true, Align::left);
   // Gold gets a row of its own: beside the totals it would run into the points column.
   text(e, "GoldCaption", h.results, at(anchor::center, {-360, -142}, {400, 60}), "Gold", 40, kSilver, false, Align::left);
   coin("GoldIcon", "gold", -142);
-  h.gold = &text(e, "Gold", h.results, at(anchor::center, {475, -142}, {210, 60}), "0", 48, kGold, true, Align::right);
+  h.gold = &text(e, "Gold", h.results, at(anchor::center, {496, -142}, {208, 60}), "0", 48, kGold, true, Align::left);
   h.home = &button(e, "Home", h.results, at(anchor::center, {-408, -390}, {250, 140}), "GARAGE");
   h.restart = &button(e, "Restart", h.results, at(anchor::center, {-136, -390}, {250, 140}), "RETRY");
   h.next = &button(e, "Next", h.results, at(anchor::center, {136, -390}, {250, 140}), "NEXT", theme::kGoButton);
