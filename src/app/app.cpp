@@ -98,7 +98,10 @@ int App::start() {
   }
 
   // The game's sounds as recipes: each is made the first time something plays or asks for it.
+  // A headless run sounds nothing through its silent backend, so it makes no samples at all:
+  // its clips last just as long without them.
   content::synth::provide_sound_set();
+  Clips::get().set_synthesis(!options_.headless);
   engine_ = std::make_unique<Engine>();
   physics_ = std::make_unique<PhysicsWorld>(engine_.get());
   input_ = std::make_unique<Input>();
