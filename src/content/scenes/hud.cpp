@@ -338,6 +338,9 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   h.bonus_text->set_active(false);
   // The evaluator plays the badge as the panel's third child: keep the bars' backs first.
   (void)mission_back;
+  auto& empty_mission = h.driving->add<HideWhileBlank>();
+  empty_mission.box = h.mission_panel;
+  empty_mission.texts = {h.mission_text, h.bonus_text};
 
   // --- countdown -----------------------------------------------------------------------------
   h.ready = &text(e, "Ready", h.driving, at(anchor::center, {0, 60}, {900, 200}), "READY", 160, kAmber);

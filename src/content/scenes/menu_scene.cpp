@@ -884,8 +884,11 @@ void build_daily(Menu& m, Daily_Reward1& daily) {
   daily.Claim_Silver = &silver_pop;
   daily.Claim_Gold = &gold_pop;
 
-  // Centred a little high, so the close button keeps clear of it above a gesture bar.
+  // The calendar and its close button below it are one group centred in the safe area: on a
+  // 16:9 or wider screen it fills the height, and on a taller one (4:3) the spare height goes
+  // above and below the group instead of between the calendar and its button.
   Object& calendar = panel(e, s, "Calendar", at(ui::anchor::center, {0, 90}, {1560, 780}), kModal);
+  calendar.get<ui::Rect>()->in_safe_area = true;
   label(e, calendar, "Title", at(ui::anchor::top, {0, -22}, {1400, 84}), "DAILY REWARD", 60, true);
   Object& grid = node(e, calendar, "Grid", at(ui::anchor::top, {0, -112}, {1460, 648}));
   for (std::size_t k = 0; k < m.g.daily.size(); ++k) {
@@ -937,7 +940,7 @@ void build_daily(Menu& m, Daily_Reward1& daily) {
     c.amount = amount;
     c.silver = silver;
   }
-  Object& back = button(e, s, "Back", at(ui::anchor::bottom, {0, 40}, {360, 140}), "CLOSE", kPrimary, 44);
+  Object& back = button(e, s, "Back", at(ui::anchor::center, {0, 90 - 390 - 40 - 70}, {360, 140}), "CLOSE", kPrimary, 44);
   back.get<ui::Rect>()->in_safe_area = true;
   back.get<ui::Button>()->on_click.add(ui::Binding::call(daily, "Back_Btn"));
 }
