@@ -100,7 +100,10 @@ int App::start() {
 
   engine_ = std::make_unique<Engine>();
   // The game's sounds as recipes: each is made the first time something plays or asks for it.
+  // A headless run sounds nothing through its silent backend, so it makes no samples at all:
+  // its clips last just as long without them.
   content::synth::provide_sound_set(&Clips::of(*engine_));
+  Clips::of(*engine_).set_synthesis(!options_.headless);
   physics_ = std::make_unique<PhysicsWorld>(engine_.get());
   input_ = std::make_unique<Input>();
   prefs_ = std::make_unique<PrefStore>();

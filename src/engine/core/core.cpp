@@ -346,14 +346,14 @@ Object* Engine::find(std::string_view name) const {
     return (o && o->active_in_hierarchy()) ? o : nullptr;
   }
   auto pred = [&](const Object& o) { return o.name == name; };
-  for (Object* r : roots())
+  for (Object* r : roots_)
     if (Object* f = find_first(r, pred)) return f;
   return nullptr;
 }
 
 Object* Engine::find_with_tag(std::string_view tag) const {
   auto pred = [&](const Object& o) { return o.tag == tag; };
-  for (Object* r : roots())
+  for (Object* r : roots_)
     if (Object* f = find_first(r, pred)) return f;
   return nullptr;
 }
@@ -370,8 +370,8 @@ Object* Engine::find_path(std::string_view path) const {
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   const auto slash = path.find('/');
   const std::string_view root = path.substr(0, slash);
-  for (Object* r : roots()) {
-    if (r->name != root) continue;
+  for (Object* r : roots_) {
+    if (r->destroy_pending_ || r->name != root) continue;
     if (slash == std::string_view::npos) return r;
     if (Object* f = r->find_child(path.substr(slash + 1))) return f;
   }
@@ -866,6 +866,10 @@ void Engine::set_service(const std::type_info& t, void* p) {
 }
 
 void* Engine::get_service(const std::type_info& t) const {
+  // Game code asks for services every frame. One type's type_info is nearly always one object,
+  // so its address answers at once; comparing names (what equality does) is the fallback.
+  for (const auto& s : services_)
+    if (s.first == &t) return s.second;
   for (const auto& s : services_)
     if (*s.first == t) return s.second;
   return nullptr;

@@ -490,8 +490,9 @@ class Engine {
   Object* find_path(std::string_view path) const;
   template <class T>
   T* find_component() const {
-    for (Object* o : roots())
-      if (auto* t = o->get_in_children<T>()) return t;
+    for (Object* o : roots_)
+      if (!o->destroyed())
+        if (auto* t = o->get_in_children<T>()) return t;
     return nullptr;
   }
   std::vector<Object*> roots() const;

@@ -1,6 +1,7 @@
 #include "engine/prefs/prefs.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -118,6 +119,15 @@ std::size_t PrefStore::Hash::operator()(std::string_view s) const noexcept {
   return std::hash<std::string_view>{}(s);
 }
 
+namespace {
+// One sequence for every store, so a revision names one state of one store.
+std::atomic<uint64_t> g_revisions{0};
+}  // namespace
+
+PrefStore::PrefStore() { changed(); }
+
+void PrefStore::changed() { revision_ = g_revisions.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 PrefStore::~PrefStore() {
   if (dirty_ && !path_.empty()) save();
 }
@@ -132,6 +142,7 @@ void PrefStore::put(std::string_view key, Value v) {
   if (it == values_.end()) {
     values_.emplace(std::string(key), v);
     dirty_ = true;
+    changed();
     return;
   }
   Value& cur = it->second;
@@ -141,6 +152,7 @@ void PrefStore::put(std::string_view key, Value v) {
   if (same) return;
   cur = v;
   dirty_ = true;
+  changed();
 }
 
 int32_t PrefStore::get_int(std::string_view key) const {
@@ -192,6 +204,7 @@ void PrefStore::clear() {
   if (values_.empty()) return;
   values_.clear();
   dirty_ = true;
+  changed();
 }
 
 std::string PrefStore::to_json_line() const {
@@ -353,6 +366,7 @@ bool PrefStore::load_text(const std::string& text, std::string* why) {
   std::string reason;
   values_.clear();
   dirty_ = true;
+  changed();
   if (!parse_prefs(text, "(text)", &entries, reason)) {
     if (why) *why = reason;
     return false;
@@ -364,6 +378,7 @@ bool PrefStore::load_text(const std::string& text, std::string* why) {
 bool PrefStore::open(const std::string& path) {
   if (dirty_ && !path_.empty() && path_ != path) save();
   values_.clear();
+  changed();
   path_ = path;
   dirty_ = false;
   dirty_seen_ = false;
@@ -419,6 +434,7 @@ bool PrefStore::open(const std::string& path) {
   take_entries(entries, values_);
   // Whatever came from the backup or was repaired goes back into the main file at the next save.
   dirty_ = recovered || (had_file && !loaded);
+  changed();
   return loaded || !had_file;
 }
 

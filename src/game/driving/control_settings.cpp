@@ -41,6 +41,17 @@ ControlSettings ControlSettings::read(const plat::PrefStore& prefs) {
   return s;
 }
 
+const ControlSettings& ControlSettings::current(const plat::PrefStore& prefs) {
+  // Revisions never repeat across stores, so the revision alone says whose settings these are.
+  thread_local uint64_t revision = 0;
+  thread_local ControlSettings kept;
+  if (revision != prefs.revision()) {
+    kept = read(prefs);
+    revision = prefs.revision();
+  }
+  return kept;
+}
+
 void reset_control_offsets(plat::PrefStore& prefs) {
   for (int i = 0; i < kControlCount; ++i) {
     prefs.set_int(control_x(i).view(), 0);
