@@ -52,15 +52,22 @@ Routine& Routine::then(std::function<void()> a) {
 // Static instances
 
 namespace {
-std::vector<void**>& static_slots() {
-  static std::vector<void**> slots;
+std::vector<StaticResetRegistry::Slot*>& static_slots() {
+  static std::vector<StaticResetRegistry::Slot*> slots;
   return slots;
+}
+
+// The engines alive, oldest first; the last is the current one.
+std::vector<Engine*>& live_engines() {
+  static std::vector<Engine*> engines;
+  return engines;
 }
 }  // namespace
 
-void StaticResetRegistry::add(void** slot) { static_slots().push_back(slot); }
-void StaticResetRegistry::reset_all() {
-  for (void** s : static_slots()) *s = nullptr;
+void StaticResetRegistry::add(Slot* slot) { static_slots().push_back(slot); }
+void StaticResetRegistry::reset_for(const Engine& e) {
+  for (Slot* s : static_slots())
+    if (s->owner == &e) *s = {};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -264,13 +271,19 @@ void Object::destroy() {
 
 Engine::Engine() {
   slots_.emplace_back();  // slot 0 is null
+  live_engines().push_back(this);
 }
+
+Engine* Engine::current() { return live_engines().empty() ? nullptr : live_engines().back(); }
 
 Engine::~Engine() {
   // Tear down in a defined order: every component hears on_disable/on_destroy.
   const std::vector<Object*> rs = roots_;
   for (Object* r : rs) destroy_now(*r);
-  StaticResetRegistry::reset_all();
+  StaticResetRegistry::reset_for(*this);
+  // What the members log as they go goes to the engine before this one (or the process log).
+  auto& live = live_engines();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 Object& Engine::create(std::string name, Object* parent) {
@@ -333,14 +346,14 @@ Object* Engine::find(std::string_view name) const {
     return (o && o->active_in_hierarchy()) ? o : nullptr;
   }
   auto pred = [&](const Object& o) { return o.name == name; };
-  for (Object* r : roots())
+  for (Object* r : roots_)
     if (Object* f = find_first(r, pred)) return f;
   return nullptr;
 }
 
 Object* Engine::find_with_tag(std::string_view tag) const {
   auto pred = [&](const Object& o) { return o.tag == tag; };
-  for (Object* r : roots())
+  for (Object* r : roots_)
     if (Object* f = find_first(r, pred)) return f;
   return nullptr;
 }
@@ -357,8 +370,8 @@ Object* Engine::find_path(std::string_view path) const {
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   const auto slash = path.find('/');
   const std::string_view root = path.substr(0, slash);
-  for (Object* r : roots()) {
-    if (r->name != root) continue;
+  for (Object* r : roots_) {
+    if (r->destroy_pending_ || r->name != root) continue;
     if (slash == std::string_view::npos) return r;
     if (Object* f = r->find_child(path.substr(slash + 1))) return f;
   }
@@ -806,7 +819,7 @@ void Engine::unload_scene() {
     }
   pending_destroy_.clear();
   pending_destroy_components_.clear();
-  StaticResetRegistry::reset_all();
+  StaticResetRegistry::reset_for(*this);
 }
 
 bool Engine::load_scene_now(std::string_view name) {
@@ -853,6 +866,10 @@ void Engine::set_service(const std::type_info& t, void* p) {
 }
 
 void* Engine::get_service(const std::type_info& t) const {
+  // Game code asks for services every frame. One type's type_info is nearly always one object,
+  // so its address answers at once; comparing names (what equality does) is the fallback.
+  for (const auto& s : services_)
+    if (s.first == &t) return s.second;
   for (const auto& s : services_)
     if (*s.first == t) return s.second;
   return nullptr;

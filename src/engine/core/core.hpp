@@ -422,22 +422,31 @@ struct Time {
 
 class StaticResetRegistry {
  public:
-  static void add(void** slot);
-  static void reset_all();
+  struct Slot {
+    void* ptr = nullptr;
+    const Engine* owner = nullptr;  // the engine of the component it points at
+  };
+  static void add(Slot* slot);
+  // Clears the slots that point into `e` (its scene unloads, or it is torn down).
+  static void reset_for(const Engine& e);
 };
 
 template <class T>
 class StaticRef {
  public:
-  StaticRef() { StaticResetRegistry::add(reinterpret_cast<void**>(&ptr_)); }
-  StaticRef& operator=(T* p) { ptr_ = p; return *this; }
-  T* get() const { return ptr_; }
-  T* operator->() const { return ptr_; }
-  explicit operator bool() const { return ptr_ != nullptr; }
-  bool operator==(const T* p) const { return ptr_ == p; }
+  StaticRef() { StaticResetRegistry::add(&slot_); }
+  StaticRef& operator=(T* p) {
+    slot_.ptr = p;
+    slot_.owner = p ? &p->engine() : nullptr;
+    return *this;
+  }
+  T* get() const { return static_cast<T*>(slot_.ptr); }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return slot_.ptr != nullptr; }
+  bool operator==(const T* p) const { return slot_.ptr == p; }
 
  private:
-  T* ptr_ = nullptr;
+  StaticResetRegistry::Slot slot_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -481,8 +490,9 @@ class Engine {
   Object* find_path(std::string_view path) const;
   template <class T>
   T* find_component() const {
-    for (Object* o : roots())
-      if (auto* t = o->get_in_children<T>()) return t;
+    for (Object* o : roots_)
+      if (!o->destroyed())
+        if (auto* t = o->get_in_children<T>()) return t;
     return nullptr;
   }
   std::vector<Object*> roots() const;
@@ -528,6 +538,11 @@ class Engine {
   bool suspended() const { return !suspend_holders_.empty(); }
   // Called with the new state whenever suspension starts or ends (the sound pauses here).
   void on_suspend_changed(std::function<void(bool)> fn) { suspend_changed_.push_back(std::move(fn)); }
+
+  // The engine code runs under: the newest engine still alive (a process usually has one; a test
+  // may make a second inside the first). Registries that code reaches without an engine at hand
+  // (the log, assets, clips) belong to it; null when no engine is alive.
+  static Engine* current();
 
   // Services: one instance per type, owned elsewhere, looked up by type.
   template <class T>
