@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/math/elementary.hpp"
 #include "engine/render/mesh_builder.hpp"
@@ -62,6 +64,61 @@ std::vector<Vec3> lift(const std::vector<Vec2>& p, float y) {
   for (const Vec2& q : p) out.push_back({q.x, y, q.y});
   return out;
 }
+
+// Whether a point comes nearer a polyline than a given distance, with the same answer as
+// dist_to_line(p, line) < d but without measuring every segment: segments are kept in a grid of
+// cells at least `reach` wide, and a point looks only at the cells around it (a metre beyond
+// `reach`, so rounding never hides a segment that measures in).
+class NearLine {
+ public:
+  NearLine(const std::vector<Vec2>& line, bool closed, float reach) : line_(line) {
+    const std::size_t n = line.size();
+    if (n < 2 || !(reach >= 0)) return;
+    segments_ = closed ? n : n - 1;
+    lo_ = {1e30f, 1e30f};
+    hi_ = {-1e30f, -1e30f};
+    for (const Vec2& q : line)
+      if (finite(q)) lo_ = {std::min(lo_.x, q.x), std::min(lo_.y, q.y)}, hi_ = {std::max(hi_.x, q.x), std::max(hi_.y, q.y)};
+    cell_ = std::max(reach + 1.0f, 4.0f);
+    cols_ = static_cast<int>(std::clamp((hi_.x - lo_.x) / cell_, 0.0f, 4095.0f)) + 1;
+    rows_ = static_cast<int>(std::clamp((hi_.y - lo_.y) / cell_, 0.0f, 4095.0f)) + 1;
+    cells_.assign(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_), {});
+    for (std::size_t i = 0; i < segments_; ++i) {
+      const Vec2 a = line[i], b = line[(i + 1) % n];
+      if (!finite(a) || !finite(b)) continue;  // measures as NaN: never nearer than anything
+      const int x0 = col(std::min(a.x, b.x)), x1 = col(std::max(a.x, b.x));
+      const int y0 = row(std::min(a.y, b.y)), y1 = row(std::max(a.y, b.y));
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) cells_[static_cast<std::size_t>(y * cols_ + x)].push_back(static_cast<uint32_t>(i));
+    }
+  }
+
+  // `d` at most the reach the grid was made for.
+  bool within(Vec2 p, float d) const {
+    if (segments_ == 0 || !finite(p)) return false;
+    const float m = d + 1.0f;
+    if (p.x + m < lo_.x || p.x - m > hi_.x || p.y + m < lo_.y || p.y - m > hi_.y) return false;
+    const std::size_t n = line_.size();
+    for (int y = row(p.y - m); y <= row(p.y + m); ++y)
+      for (int x = col(p.x - m); x <= col(p.x + m); ++x)
+        for (uint32_t i : cells_[static_cast<std::size_t>(y * cols_ + x)])
+          if (seg_dist(p, line_[i], line_[(i + 1) % n]) < d) return true;
+    return false;
+  }
+
+ private:
+  static bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+  static int index(float v, int count) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(count - 1))); }
+  int col(float x) const { return index((x - lo_.x) / cell_, cols_); }
+  int row(float y) const { return index((y - lo_.y) / cell_, rows_); }
+
+  const std::vector<Vec2>& line_;
+  std::size_t segments_ = 0;
+  Vec2 lo_{}, hi_{};
+  float cell_ = 1;
+  int cols_ = 1, rows_ = 1;
+  std::vector<std::vector<uint32_t>> cells_;
+};
 
 // Resamples a polyline to points about `step` metres apart, so walls and kerbs are even.
 std::vector<Vec2> resample(const std::vector<Vec2>& p, float step, bool closed) {
@@ -446,15 +503,15 @@ void wall_line(MeshBuilder& b, const std::vector<Vec2>& line, bool closed, WallK
                std::vector<LocationKit::WallPiece>& pieces) {
   const std::size_t n = line.size();
   const std::size_t segs = closed ? n : n - 1;
+  const float half_thick = kind == WallKind::berm ? 1.6f : 0.5f;
+  const float clear = min_clear + half_thick;
+  const NearLine near_centre(centre, centre_closed, clear);
   for (std::size_t i = 0; i < segs; ++i) {
     const Vec2 a = line[i], c = line[(i + 1) % n];
     const Vec2 d = c - a;
     const float len = d.length();
     if (len < 1e-3f) continue;
-    const float half_thick = kind == WallKind::berm ? 1.6f : 0.5f;
-    const float nearest = std::min({dist_to_line(a, centre, centre_closed), dist_to_line(c, centre, centre_closed),
-                                    dist_to_line((a + c) * 0.5f, centre, centre_closed)});
-    if (nearest < min_clear + half_thick) continue;
+    if (near_centre.within(a, clear) || near_centre.within(c, clear) || near_centre.within((a + c) * 0.5f, clear)) continue;
     pieces.push_back({{a.x, 0, a.y}, {c.x, 0, c.y}});
     const Vec2 mid = (a + c) * 0.5f;
     b.push(Vec3{mid.x, 0, mid.y}, yaw_to(d));
@@ -735,7 +792,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
       case Location::london:
         {
           // Close in, behind the terraces, ahead of the start line.
-          const Vec2 p = ahead_spot(site, 42, -(site.wall_off + 52), 150);
+          const Vec2 p = ahead_spot(site, 30, -(site.wall_off + 36), 90);
           clock_tower(b, {p.x, 0, p.y});
         }
         for (int i = 0; i < 8; ++i) {

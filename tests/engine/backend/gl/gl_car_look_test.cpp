@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "content/art/car_look.hpp"
+#include "content/data/car_catalogue.hpp"
 #include "content/scenes/showroom_stage.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/renderers.hpp"
-#include "engine/vehicle/car_settings.hpp"
 #include "support/gl_fixture.hpp"
 
 namespace plat::gltest {
@@ -17,10 +17,10 @@ std::shared_ptr<Material> flat(const char* name, uint32_t rgb) {
   return std::make_shared<Material>(name, "unlit", Color::hex(rgb));
 }
 
-const CarCatalogue& catalogue() {
-  static const CarCatalogue cat = [] {
-    CarCatalogueResult r = load_car_catalogue();
-    return r.ok() ? r.catalogue : CarCatalogue{};
+const content::CarCatalogue& catalogue() {
+  static const content::CarCatalogue cat = [] {
+    content::CarCatalogueResult r = content::load_car_catalogue();
+    return r.ok() ? r.catalogue : content::CarCatalogue{};
   }();
   return cat;
 }
