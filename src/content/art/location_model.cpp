@@ -752,7 +752,11 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
         }
         break;
       case Location::dubai:
-        needle_tower(b, around(70, 220));
+        {
+          // The needle at the end of the first view down the course, where the haze still shows it.
+          const Vec2 p = ahead_spot(site, 70, 0);
+          needle_tower(b, {p.x, 0, p.y});
+        }
         for (int i = 0; i < 12; ++i) tower(b, around(float(i) * 30 + 10, rng.range(40, 200)), rng.range(20, 34), rng.range(70, 180), true);
         break;
       case Location::france:

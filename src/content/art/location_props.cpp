@@ -65,17 +65,18 @@ void water_barriers(MeshBuilder& b, int n, const Color& a, const Color& c) {
 }
 
 // A board of chevrons pointing the way the course turns (+1 right, -1 left as seen from the road).
-void chevron_board(MeshBuilder& b, float turn, const Color& board, const Color& mark) {
+// At night the marks shine back in the head-lights (they glow).
+void chevron_board(MeshBuilder& b, float turn, const Color& board, const Color& mark, bool night) {
   b.slot(kMetal).color(hex(0x6A6E74));
   for (float x : {-1.0f, 1.0f}) post(b, {x, 0, -0.05f}, 0.05f, 2.4f);
   b.slot(kPlain).color(board);
   b.box({0, 1.9f, 0}, {2.6f, 0.8f, 0.06f});
-  b.color(mark);
+  b.slot(night ? kGlow : kPlain).color(mark);
   for (int i = 0; i < 3; ++i) {
     // Seen from the road (looking along -Z), local +X is on the driver's left.
     const float x = (float(i) - 1.0f) * 0.75f * -turn;
     for (float s : {-1.0f, 1.0f}) {
-      b.push(Vec3{x, 1.9f + s * 0.15f, 0.04f}, Quat::euler(0, 0, s * 45.0f * turn));
+      b.push(Vec3{x, 1.9f + s * 0.15f, 0.04f}, Quat::euler(0, 0, -s * 45.0f * turn));
       b.box({0, 0, 0}, {0.12f, 0.42f, 0.03f});
       b.pop();
     }
@@ -728,18 +729,20 @@ void dress_streets(Location l, MeshBuilder& b, const PropSite& s, bool night, ui
       // Chevron boards on the outside of a bend, where the driver looks.
       const bool bend = std::fabs(turn) > 1.0f / 55.0f;  // tighter than a 55 m radius
       const bool outside = bend && ((turn < 0) == (side == 0));  // a right-hand bend's outside is on the left
-      if (outside && at - last_end[side] > 10.0f) {
+      // The outside of a bend is kept for the boards, a board every 9 m or so.
+      if (outside && at - last_end[side] < 7.5f) continue;
+      if (outside) {
         const Vec2 p = a + rn * (sg * (s.wall_off + s.wall_half + 1.0f));
         if (s.clear(p, 0.2f, 0.5f)) {
           b.push(Vec3{p.x, 0, p.y}, yaw_to(rn * -sg));
           const bool right_hand = turn < 0;  // toward the right of travel
           // Facing the road from the outside, a right-hand bend goes to the driver's right.
           chevron_board(b, right_hand ? 1.0f : -1.0f, l == Location::japan ? hex(0x181818) : hex(0xF4F4F4),
-                        l == Location::japan ? hex(0xFFD020) : hex(0xD82020));
+                        l == Location::japan ? hex(0xFFD020) : hex(0xD82020), night);
           b.pop();
           last_end[side] = at + 1.4f;
-          continue;
         }
+        continue;
       }
       if (at - last_end[side] < 6.0f || r.next() < 0.35f) continue;
       const Item it = pick_item(l, r);
