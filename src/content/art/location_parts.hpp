@@ -65,7 +65,6 @@ class CourseGrid {
  private:
   static long long key(int x, int z) { return (long long)(x) * 2000003LL + z; }
   const std::vector<Vec2>* line_;
-  bool closed_;
   float reach_, cell_;
   std::unordered_map<long long, std::vector<uint32_t>> cells_;
 };

@@ -602,7 +602,7 @@ void build_item(Location l, MeshBuilder& b, const Item& it, Rng& r, bool night) 
 }  // namespace
 
 CourseGrid::CourseGrid(const std::vector<Vec2>& line, bool closed, float reach, float cell)
-    : line_(&line), closed_(closed), reach_(reach), cell_(std::max(cell, 1.0f)) {
+    : line_(&line), reach_(reach), cell_(std::max(cell, 1.0f)) {
   const std::size_t n = line.size();
   for (std::size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
     const Vec2 a = line[i], b = line[(i + 1) % n];
