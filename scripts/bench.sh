@@ -60,6 +60,7 @@ done <<'EOF'
 Three-minute India career level with the bot, scene load included|^BM_LevelRun
 A frame of that level, the bot driving|^BM_LevelFrameInIndiaLevel
 Frame overhead, 1,000 objects × 3 components|^BM_FrameOverhead
+Physics world step inside that level, the bot driving|^BM_PhysicsWorldStepInIndiaLevel
 Physics world step, one car in a dressed level|^BM_PhysicsStepCarInDressedLevel
 Vehicle step on a 51k-triangle mesh|^BM_CarOnMeshTrackStep
 Wheel ray cast against that mesh|^BM_RaycastTrackMesh

@@ -792,7 +792,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
       case Location::london:
         {
           // Close in, behind the terraces, ahead of the start line.
-          const Vec2 p = ahead_spot(site, 42, -(site.wall_off + 52), 150);
+          const Vec2 p = ahead_spot(site, 30, -(site.wall_off + 36), 90);
           clock_tower(b, {p.x, 0, p.y});
         }
         for (int i = 0; i < 8; ++i) {

@@ -663,10 +663,19 @@ Vec2 near_spot(const PropSite& s, float deg, float clearance) {
   return best;
 }
 
+// The way the course leaves the start line, over its first 30 m (a finely sampled centre line
+// may turn a little in its first metres).
+Vec2 start_dir(const std::vector<Vec2>& c) {
+  std::size_t k = 1;
+  while (k + 1 < c.size() && (c[k] - c[0]).length() < 30.0f) ++k;
+  const Vec2 d = c[k] - c[0];
+  return d.length() > 1e-3f ? d / d.length() : Vec2{0, 1};
+}
+
 Vec2 ahead_spot(const PropSite& s, float clearance, float aside, float from) {
   const std::vector<Vec2>& c = *s.centre;
   if (c.size() < 2) return s.mid;
-  const Vec2 dir = (c[1] - c[0]) / std::max((c[1] - c[0]).length(), 1e-3f);
+  const Vec2 dir = start_dir(c);
   const Vec2 right{dir.y, -dir.x};
   for (float d = from; d < 1200; d += 8) {
     const Vec2 p = c[0] + dir * d + right * aside;
@@ -678,7 +687,7 @@ Vec2 ahead_spot(const PropSite& s, float clearance, float aside, float from) {
 float start_bearing(const PropSite& s) {
   const std::vector<Vec2>& c = *s.centre;
   if (c.size() < 2) return 0;
-  const Vec2 dir = (c[1] - c[0]) / std::max((c[1] - c[0]).length(), 1e-3f);
+  const Vec2 dir = start_dir(c);
   const Vec2 p = c[0] + dir * 140.0f;
   return plat::atan2(p.y - s.mid.y, p.x - s.mid.x) * kRad2Deg;
 }
@@ -786,12 +795,20 @@ void near_landmarks(Location l, MeshBuilder& b, const PropSite& s, bool night, u
     case Location::japan:
       {
         // A shrine's gate beside the start straight, facing the road.
-        const Vec2 p = ahead_spot(s, 2.0f, s.wall_off + s.wall_half + 3.0f, 70);
-        const Vec2 dir = (c[1] - c[0]) / std::max((c[1] - c[0]).length(), 1e-3f);
-        if (s.clear(p + dir * 9.0f, 2.0f) && s.clear(p - dir * 9.0f, 2.0f)) {
-          b.push(Vec3{p.x, 0, p.y}, yaw_to(Vec2{-dir.y, dir.x}));
+        // Walked along the course itself: its first stretch may bend.
+        float arc = 0, next = 40;
+        for (std::size_t i = 0; i + 1 < c.size() && arc < 400; ++i) {
+          const Vec2 d = c[i + 1] - c[i];
+          arc += d.length();
+          if (arc < next || d.length() < 1e-3f) continue;
+          next = arc + 5;
+          const Vec2 t = d / d.length(), right{t.y, -t.x};
+          const Vec2 p = c[i] + right * (s.wall_off + s.wall_half + 2.5f);
+          if (!s.clear(p, 1.0f) || !s.clear(p + t * 8.0f, 1.0f) || !s.clear(p - t * 8.0f, 1.0f)) continue;
+          b.push(Vec3{p.x, 0, p.y}, yaw_to(-right));
           torii(b, 1.9f, night);
           b.pop();
+          break;
         }
       }
       for (int i = 0; i < 2; ++i) place(ahead + 130 + float(i) * 100, behind + 2, [&] { torii(b, 1.4f, night); });

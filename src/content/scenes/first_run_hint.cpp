@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/theme.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/progress/keys.hpp"
@@ -16,9 +17,9 @@ using plat::Object;
 using plat::Vec2;
 
 const Color kCard = Color::hex(0x141E28, 0.96f);
-const Color kAmber = Color::hex(0xFFB000);
-const Color kGreen = Color::hex(0x3CD070);
-const Color kRed = Color::hex(0xFF4040);
+using theme::kAmber;
+using theme::kGreen;
+using theme::kRed;
 
 Object& node(plat::Engine& e, const std::string& name, Object& parent, Vec2 anchor, Vec2 pos, Vec2 size) {
   Object& o = e.create(name, &parent);

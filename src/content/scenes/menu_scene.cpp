@@ -86,7 +86,7 @@ Object& build_car(plat::Engine& e, Object& parent, int index, const plat::CarSet
 
   Object& body = e.create("Body", &root);
   body.add<plat::MeshRenderer>(model.body).materials = body_mats;
-  e.create("Shadow", &root).add<plat::MeshRenderer>(model.shadow, plat::car_shadow_material());
+  e.create("Shadow", &root).add<plat::MeshRenderer>(stage_shadow_mesh(model), stage_shadow_material());
 
   const Vec3* wheel_at = model.wheels;
   const char* wheel_names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
@@ -1017,12 +1017,6 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
   // distance of 3, and a full-size car would fill the screen from there.
   const float k = kShowroomScale;
   build_showroom_stage(e, k);
-  Object& table = e.create("Turntable");
-  table.set_local_scale({k, 1, k});
-  // Polished like the floor: the car's reflection shows through it.
-  auto table_mat = material("garage_turntable", "transparent", Color(1, 1, 1, 0.72f));
-  table_mat->set_float("_Glossiness", 0.7f);
-  table.add<plat::MeshRenderer>(models::turntable(), table_mat);
 
   Object& stage = e.create("CarStage");
   stage.set_position({-0.45f, 0.5f * k, -0.15f});  // left of the car: it stands right of centre

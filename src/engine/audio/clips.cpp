@@ -1,13 +1,18 @@
 #include "engine/audio/clips.hpp"
 
+#include "engine/core/core.hpp"
 #include "engine/core/log.hpp"
 
 namespace plat {
 
 Clips& Clips::get() {
-  static Clips c;
-  return c;
+  if (Engine* e = Engine::current()) return of(*e);
+  // Never destroyed: what is built with no engine alive (tools, plain unit tests) stays valid.
+  static Clips* process = new Clips();
+  return *process;
 }
+
+Clips& Clips::of(Engine& e) { return e.own<Clips>(); }
 
 std::shared_ptr<AudioClip> Clips::add(std::shared_ptr<AudioClip> c) {
   if (c) clips_[c->name] = c;

@@ -1,4 +1,4 @@
-// The sound clips of the process, by name, and the recipes that make them.
+// The sound clips of an engine, by name, and the recipes that make them.
 //
 // A game that makes its sounds from code hands the registry a recipe per name; the clip is made
 // the first time someone asks for it, so a run that never asks (or asks for few) never pays for
@@ -22,11 +22,16 @@
 
 namespace plat {
 
+class Engine;
+
+// Each engine has its own clips and recipes, made with it and gone with it.
 class Clips {
  public:
   using Recipe = std::function<std::shared_ptr<AudioClip>()>;
 
+  // The current engine's clips (`Engine::current()`), or the process's own when none is alive.
   static Clips& get();
+  static Clips& of(Engine& e);
 
   // Adding replaces a clip of the same name (holders of the old one keep it).
   std::shared_ptr<AudioClip> add(std::shared_ptr<AudioClip> c);

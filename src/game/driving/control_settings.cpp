@@ -15,11 +15,9 @@ int read_choice(const plat::PrefStore& prefs, std::string_view key, int count, i
   if (!prefs.has_key(key)) return absent;
   const int v = prefs.get_int(key);
   if (v >= 0 && v < count) return v;
-  static std::vector<std::string> logged;  // one line per key is enough for a hand-edited store
-  if (std::find(logged.begin(), logged.end(), key) == logged.end()) {
-    logged.emplace_back(key);
+  // One line per key is enough for a hand-edited store.
+  if (plat::Log::get().first_time("controls:" + std::string(key)))
     plat::log_warn("controls: '" + std::string(key) + "' is " + std::to_string(v) + ", out of range; clamped");
-  }
   return std::clamp(v, 0, count - 1);
 }
 
