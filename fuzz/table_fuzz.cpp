@@ -26,9 +26,9 @@ static bool load(const std::string& t, std::string& error) {
 }
 static const char* kFile = "tracks/india.json";
 #elif SLIPANGLE_FUZZ_TABLE == 4
-#include "engine/vehicle/car_settings.hpp"
+#include "content/data/car_catalogue.hpp"
 static bool load(const std::string& t, std::string& error) {
-  const plat::CarCatalogueResult r = plat::parse_car_catalogue(t, "cars.json");
+  const content::CarCatalogueResult r = content::parse_car_catalogue(t, "cars.json");
   error = r.error;
   return r.error.empty();
 }

@@ -52,6 +52,7 @@ while IFS='|' read -r label regex; do
 done <<'EOF'
 Three-minute India career level with the bot, scene load included|^BM_LevelRun
 Frame overhead, 1,000 objects × 3 components|^BM_FrameOverhead
+Physics world step inside that level, the bot driving|^BM_PhysicsWorldStepInIndiaLevel
 Physics world step, one car in a dressed level|^BM_PhysicsStepCarInDressedLevel
 Vehicle step on a 51k-triangle mesh|^BM_CarOnMeshTrackStep
 Wheel ray cast against that mesh|^BM_RaycastTrackMesh

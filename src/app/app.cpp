@@ -16,6 +16,7 @@
 #include "app/automation.hpp"
 #include "app/windowed.hpp"
 #include "content/scenes/message_scene.hpp"
+#include "engine/audio/clips.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/input/input.hpp"
 #include "engine/prefs/prefs.hpp"
@@ -96,9 +97,12 @@ int App::start() {
     }
   }
 
-  // The game's sounds as recipes: each is made the first time something plays or asks for it.
-  content::synth::provide_sound_set();
   engine_ = std::make_unique<Engine>();
+  // The game's sounds as recipes: each is made the first time something plays or asks for it.
+  // A headless run sounds nothing through its silent backend, so it makes no samples at all:
+  // its clips last just as long without them.
+  content::synth::provide_sound_set(&Clips::of(*engine_));
+  Clips::of(*engine_).set_synthesis(!options_.headless);
   physics_ = std::make_unique<PhysicsWorld>(engine_.get());
   input_ = std::make_unique<Input>();
   prefs_ = std::make_unique<PrefStore>();

@@ -259,6 +259,24 @@ TEST_F(Cli, OnlyWarningsAndErrorsArePrintedUnlessALowerLevelIsAsked) {
   EXPECT_EQ(stderr_of("--log-level error").find("warning:"), std::string::npos);
 }
 
+// A headless run sounds nothing: the menu's clicks and a level's countdown, engine and skid are
+// played as clips without samples, and no sound is ever synthesised.
+TEST_F(Cli, AHeadlessRunMakesNoSoundSamples) {
+  for (const char* run_args : {"--scene MainMenu --frames 30", "--scene India --bot --seconds 6"}) {
+    SCOPED_TRACE(run_args);
+    fs::remove(prefs());
+    const std::string cmd = std::string(SLIPANGLE_BINARY) + " --headless --log-level debug --prefs " + prefs() + " " +
+                            run_args + " 2>&1 >/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (p && std::fgets(buf.data(), buf.size(), p)) out += buf.data();
+    const int status = p ? pclose(p) : -1;
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("made the samples"), std::string::npos) << out.substr(0, 2000);
+  }
+}
+
 TEST_F(Cli, HelpAndVersion) {
   EXPECT_EQ(run("--help").code, 0);
   const Result v = run("--version");

@@ -1,8 +1,12 @@
 #include "content/art/location_model.hpp"
 
+#include "content/art/location_parts.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/math/elementary.hpp"
 #include "engine/render/mesh_builder.hpp"
@@ -12,19 +16,9 @@ namespace plat {
 
 namespace {
 
-// --- small helpers ----------------------------------------------------------------------------
+using namespace location_parts;
 
-struct Rng {
-  uint32_t s;
-  float next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return float(s >> 8) / 16777216.0f;
-  }
-  float range(float a, float b) { return a + (b - a) * next(); }
-  int pick(int n) { return std::min(int(next() * float(n)), n - 1); }
-};
+// --- small helpers ----------------------------------------------------------------------------
 
 Color hex(uint32_t rgb) { return Color::hex(rgb); }
 
@@ -71,19 +65,60 @@ std::vector<Vec3> lift(const std::vector<Vec2>& p, float y) {
   return out;
 }
 
-float seg_dist(Vec2 p, Vec2 a, Vec2 b) {
-  const Vec2 ab = b - a, ap = p - a;
-  const float l2 = ab.x * ab.x + ab.y * ab.y;
-  const float t = l2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / l2, 0.0f, 1.0f) : 0.0f;
-  return (p - (a + ab * t)).length();
-}
+// Whether a point comes nearer a polyline than a given distance, with the same answer as
+// dist_to_line(p, line) < d but without measuring every segment: segments are kept in a grid of
+// cells at least `reach` wide, and a point looks only at the cells around it (a metre beyond
+// `reach`, so rounding never hides a segment that measures in).
+class NearLine {
+ public:
+  NearLine(const std::vector<Vec2>& line, bool closed, float reach) : line_(line) {
+    const std::size_t n = line.size();
+    if (n < 2 || !(reach >= 0)) return;
+    segments_ = closed ? n : n - 1;
+    lo_ = {1e30f, 1e30f};
+    hi_ = {-1e30f, -1e30f};
+    for (const Vec2& q : line)
+      if (finite(q)) lo_ = {std::min(lo_.x, q.x), std::min(lo_.y, q.y)}, hi_ = {std::max(hi_.x, q.x), std::max(hi_.y, q.y)};
+    cell_ = std::max(reach + 1.0f, 4.0f);
+    cols_ = static_cast<int>(std::clamp((hi_.x - lo_.x) / cell_, 0.0f, 4095.0f)) + 1;
+    rows_ = static_cast<int>(std::clamp((hi_.y - lo_.y) / cell_, 0.0f, 4095.0f)) + 1;
+    cells_.assign(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_), {});
+    for (std::size_t i = 0; i < segments_; ++i) {
+      const Vec2 a = line[i], b = line[(i + 1) % n];
+      if (!finite(a) || !finite(b)) continue;  // measures as NaN: never nearer than anything
+      const int x0 = col(std::min(a.x, b.x)), x1 = col(std::max(a.x, b.x));
+      const int y0 = row(std::min(a.y, b.y)), y1 = row(std::max(a.y, b.y));
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) cells_[static_cast<std::size_t>(y * cols_ + x)].push_back(static_cast<uint32_t>(i));
+    }
+  }
 
-float dist_to_line(Vec2 p, const std::vector<Vec2>& line, bool closed) {
-  float best = 1e30f;
-  const std::size_t n = line.size();
-  for (std::size_t i = 0; i + (closed ? 0 : 1) < n; ++i) best = std::min(best, seg_dist(p, line[i], line[(i + 1) % n]));
-  return best;
-}
+  // `d` at most the reach the grid was made for.
+  bool within(Vec2 p, float d) const {
+    if (segments_ == 0 || !finite(p)) return false;
+    const float m = d + 1.0f;
+    if (p.x + m < lo_.x || p.x - m > hi_.x || p.y + m < lo_.y || p.y - m > hi_.y) return false;
+    const std::size_t n = line_.size();
+    for (int y = row(p.y - m); y <= row(p.y + m); ++y)
+      for (int x = col(p.x - m); x <= col(p.x + m); ++x)
+        for (uint32_t i : cells_[static_cast<std::size_t>(y * cols_ + x)])
+          if (seg_dist(p, line_[i], line_[(i + 1) % n]) < d) return true;
+    return false;
+  }
+
+ private:
+  static bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+  static int index(float v, int count) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(count - 1))); }
+  int col(float x) const { return index((x - lo_.x) / cell_, cols_); }
+  int row(float y) const { return index((y - lo_.y) / cell_, rows_); }
+
+  const std::vector<Vec2>& line_;
+  std::size_t segments_ = 0;
+  Vec2 lo_{}, hi_{};
+  float cell_ = 1;
+  int cols_ = 1, rows_ = 1;
+  std::vector<std::vector<uint32_t>> cells_;
+};
 
 // Resamples a polyline to points about `step` metres apart, so walls and kerbs are even.
 std::vector<Vec2> resample(const std::vector<Vec2>& p, float step, bool closed) {
@@ -100,8 +135,6 @@ std::vector<Vec2> resample(const std::vector<Vec2>& p, float step, bool closed) 
   if (!closed) out.push_back(p.back());
   return out;
 }
-
-Quat yaw_to(Vec2 dir) { return Quat::look_rotation(Vec3{dir.x, 0, dir.y}); }
 
 // --- styles -------------------------------------------------------------------------------------
 
@@ -177,9 +210,6 @@ Style style_of(Location l) {
   }
 }
 
-// Material slots of the streets and landmark meshes.
-enum StreetSlot { kPlain = 0, kFacade = 1, kGlass = 2, kGlow = 3, kLeaves = 4, kMetal = 5, kWater = 6, kSlotCount = 7 };
-
 std::vector<std::shared_ptr<Material>> street_materials(Location l, const Style& s, const char* prefix) {
   const std::string p = prefix;
   auto facade = tex("facade", "windows", 64, {s.facade_wall, s.facade_window, s.facade_lit}, uint32_t(l) + 3);
@@ -214,27 +244,6 @@ void tree(MeshBuilder& b, Vec3 at, float h, const Color& leaves, Rng& r) {
   b.slot(kLeaves).color(leaves);
   b.sphere(at + Vec3{0, h * 0.62f, 0}, h * 0.3f, 8, 5);
   b.sphere(at + Vec3{r.range(-0.6f, 0.6f), h * 0.8f, r.range(-0.6f, 0.6f)}, h * 0.22f, 7, 4);
-}
-
-void palm(MeshBuilder& b, Vec3 at, float h) {
-  b.slot(kPlain).color(hex(0x8A6A48));
-  b.frustum(at, 0.22f, 0.14f, h, 6, false);
-  b.slot(kLeaves).color(hex(0x3A7A2A));
-  for (int i = 0; i < 6; ++i) {
-    b.push(at + Vec3{0, h, 0}, Quat::euler(25, float(i) * 60.0f, 0));
-    b.box({0, 0, 1.3f}, {0.5f, 0.06f, 2.6f});
-    b.pop();
-  }
-}
-
-void street_lamp(MeshBuilder& b, Vec3 at, Quat yaw, bool night) {
-  b.push(at, yaw);
-  b.slot(kMetal).color(hex(0x3A3E44));
-  b.cylinder({0, 0, 0}, 0.09f, 6.0f, 6, false);
-  b.box({0, 6.0f, 0.6f}, {0.12f, 0.12f, 1.4f});
-  b.slot(kGlow).color(night ? hex(0xFFE0A0) : hex(0xE8E4D8));
-  b.box({0, 5.9f, 1.2f}, {0.3f, 0.1f, 0.5f});
-  b.pop();
 }
 
 // One storey-house of a location's kit, facing the road along `yaw`.
@@ -358,21 +367,6 @@ void temple(MeshBuilder& b, Vec3 at, float s) {
     b.cylinder(at + Vec3{dx * s, 0, -7 * s}, 1.2f * s, 14 * s, 10);
     b.sphere(at + Vec3{dx * s, 14 * s, -7 * s}, 1.6f * s, 10, 4, true);
   }
-}
-
-void arena(MeshBuilder& b, Vec3 at, float r) {
-  // A round arena: a ring wall of arches (the facade texture gives the openings).
-  b.slot(kFacade).color(hex(0xE0C8A0)).uv_scale(1.0f / 8.0f);
-  const int n = 28;
-  for (int i = 0; i < n; ++i) {
-    const float a0 = 2 * kPi * float(i) / n, a1 = 2 * kPi * float(i + 1) / n;
-    const Vec3 p0 = at + Vec3{plat::cos(a0) * r, 0, plat::sin(a0) * r}, p1 = at + Vec3{plat::cos(a1) * r, 0, plat::sin(a1) * r};
-    const float h = (i % 7 < 5) ? 32.0f : 22.0f;  // a broken section, as the old one
-    b.quad(p1, p1 + Vec3{0, h, 0}, p0 + Vec3{0, h, 0}, p0);
-    b.quad(p0 * 0.92f + at * 0.08f, p0 * 0.92f + at * 0.08f + Vec3{0, h, 0}, p1 * 0.92f + at * 0.08f + Vec3{0, h, 0},
-           p1 * 0.92f + at * 0.08f);
-  }
-  b.uv_scale(0);
 }
 
 void arches(MeshBuilder& b, Vec3 at, Quat yaw, int n) {
@@ -509,15 +503,15 @@ void wall_line(MeshBuilder& b, const std::vector<Vec2>& line, bool closed, WallK
                std::vector<LocationKit::WallPiece>& pieces) {
   const std::size_t n = line.size();
   const std::size_t segs = closed ? n : n - 1;
+  const float half_thick = kind == WallKind::berm ? 1.6f : 0.5f;
+  const float clear = min_clear + half_thick;
+  const NearLine near_centre(centre, centre_closed, clear);
   for (std::size_t i = 0; i < segs; ++i) {
     const Vec2 a = line[i], c = line[(i + 1) % n];
     const Vec2 d = c - a;
     const float len = d.length();
     if (len < 1e-3f) continue;
-    const float half_thick = kind == WallKind::berm ? 1.6f : 0.5f;
-    const float nearest = std::min({dist_to_line(a, centre, centre_closed), dist_to_line(c, centre, centre_closed),
-                                    dist_to_line((a + c) * 0.5f, centre, centre_closed)});
-    if (nearest < min_clear + half_thick) continue;
+    if (near_centre.within(a, clear) || near_centre.within(c, clear) || near_centre.within((a + c) * 0.5f, clear)) continue;
     pieces.push_back({{a.x, 0, a.y}, {c.x, 0, c.y}});
     const Vec2 mid = (a + c) * 0.5f;
     b.push(Vec3{mid.x, 0, mid.y}, yaw_to(d));
@@ -724,6 +718,8 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
       if (s.night && m->shader == "lit") m->set_color("_EmissionColor", hex(0x101218));
   }
 
+  const PropSite site{&centre, closed, wall_off, s.wall == WallKind::berm ? 1.6f : 0.5f, mid, radius};
+
   // --- streets: buildings and props beside the course, never on it.
   {
     MeshBuilder b(kSlotCount);
@@ -740,7 +736,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
         for (float side : {-1.0f, 1.0f}) {
           const Vec2 p = a + rn * (side * (wall_off + 1.2f));
           if (dist_to_line(p, centre, closed) < wall_off + 0.5f) continue;
-          street_lamp(b, {p.x, 0, p.y}, yaw_to(rn * -side), s.night);
+          street_lamp(loc, b, {p.x, 0, p.y}, yaw_to(rn * -side), s.night);
         }
       }
       if (i % 4 != 0) continue;
@@ -764,6 +760,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
         }
       }
     }
+    dress_streets(loc, b, site, s.night, seed);
     kit.streets.mesh = b.build(std::string(location_name(loc)) + " streets");
     kit.streets.materials = street_materials(loc, s, "street");
   }
@@ -785,7 +782,6 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
         for (int i = 0; i < 10; ++i) kit_building(loc, b, {around(float(i) * 36, 0).x, around(float(i) * 36, 0).z}, facing_centre(around(float(i) * 36, 0)), s, rng);
         break;
       case Location::rome:
-        arena(b, around(40, 60), 55);
         arches(b, around(170, 0), facing_centre(around(170, 0)), 8);
         arches(b, around(290, 20), facing_centre(around(290, 20)), 6);
         break;
@@ -794,7 +790,11 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
         diner(b, around(100, -30), facing_centre(around(100, -30)));
         break;
       case Location::london:
-        clock_tower(b, around(60, 40));
+        {
+          // Close in, behind the terraces, ahead of the start line.
+          const Vec2 p = ahead_spot(site, 30, -(site.wall_off + 36), 90);
+          clock_tower(b, {p.x, 0, p.y});
+        }
         for (int i = 0; i < 8; ++i) {
           const Vec3 p = around(float(i) * 45 + 20, 10);
           kit_building(loc, b, {p.x, p.z}, facing_centre(p), s, rng);
@@ -813,7 +813,10 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
         for (int i = 0; i < 12; ++i) tower(b, around(float(i) * 30 + 10, rng.range(40, 200)), rng.range(20, 34), rng.range(70, 180), true);
         break;
       case Location::france:
-        lattice_tower(b, around(40, 120));
+        {
+          const Vec2 p = ahead_spot(site, 70, 0);
+          lattice_tower(b, {p.x, 0, p.y});
+        }
         for (int i = 0; i < 10; ++i) {
           const Vec3 p = around(float(i) * 36 + 15, rng.range(0, 40));
           kit_building(loc, b, {p.x, p.z}, facing_centre(p), s, rng);
@@ -828,6 +831,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
         }
         break;
     }
+    near_landmarks(loc, b, site, s.night, seed);
     kit.landmarks.mesh = b.build(std::string(location_name(loc)) + " landmarks");
     kit.landmarks.materials = street_materials(loc, s, "landmark");
   }

@@ -12,6 +12,31 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr float kFs = static_cast<float>(kSampleRate);
 
+// How long each one-shot and loop is (s). The recipes tell the registry too, so a run that
+// makes no samples still plays every clip for as long as the made one lasts.
+constexpr float kSkidSeconds = 1.0f;
+constexpr float kImpactHardSeconds = 0.7f;
+constexpr float kImpactSoftSeconds = 0.35f;
+constexpr float kTurboDumpSeconds[3] = {0.6f, 0.7f, 0.8f};
+constexpr float kBeepSeconds = 0.18f;
+constexpr float kClickSeconds = 0.04f;
+constexpr float kUnlockSeconds = 0.75f;
+constexpr float kCountSeconds = 0.4f;
+constexpr float kFinishSeconds = 1.5f;
+constexpr int kEngineCycles = 25;  // cam turns in an engine loop: 1 s
+
+std::size_t samples_for(float seconds) { return static_cast<std::size_t>(std::lround(seconds * kFs)); }
+
+// One cam period of the engine at kEngineReferenceRpm, in samples (882).
+int engine_period() {
+  const float fire_hz = kEngineReferenceRpm / 60.0f * 2.0f;  // 4 cylinders, every other turn
+  const float cam_hz = fire_hz / 4.0f;
+  return static_cast<int>(std::lround(kFs / cam_hz));
+}
+
+// What AudioClip::duration() gives for a mono clip of `n` samples.
+float duration_of(std::size_t n) { return static_cast<float>(n) / static_cast<float>(kSampleRate); }
+
 // xorshift32: the clip's own sequence, the same on every platform.
 class Noise {
  public:
@@ -30,7 +55,7 @@ class Noise {
 
 using Buffer = std::vector<float>;
 
-Buffer make_buffer(float seconds) { return Buffer(static_cast<std::size_t>(std::lround(seconds * kFs)), 0.0f); }
+Buffer make_buffer(float seconds) { return Buffer(samples_for(seconds), 0.0f); }
 
 // RBJ biquad. Coefficients are recomputed by the callers that sweep.
 struct Biquad {
@@ -151,8 +176,8 @@ Buffer engine_buffer(EngineLayer layer) {
   const EngineVoicing v = voicing(layer);
   const float fire_hz = kEngineReferenceRpm / 60.0f * 2.0f;  // 4 cylinders, every other turn
   const float cam_hz = fire_hz / 4.0f;
-  const int period = static_cast<int>(std::lround(kFs / cam_hz));  // 882 samples
-  const int cycles = 25;                                            // 1 s
+  const int period = engine_period();
+  const int cycles = kEngineCycles;
   Noise rng(v.seed);
 
   // One cam period of tone, tiled.
@@ -210,7 +235,7 @@ std::shared_ptr<AudioClip> engine_loop(EngineLayer layer) {
 
 std::shared_ptr<AudioClip> skid_loop() {
   // One second, so partials on whole hertz and modulations on whole cycles loop exactly.
-  Buffer b = make_buffer(1.0f);
+  Buffer b = make_buffer(kSkidSeconds);
   Noise rng(51);
   Buffer hiss(b.size());
   for (float& x : hiss) x = rng.next();
@@ -235,7 +260,7 @@ std::shared_ptr<AudioClip> skid_loop() {
 
 std::shared_ptr<AudioClip> impact(bool hard) {
   if (hard) {
-    Buffer b = make_buffer(0.7f);
+    Buffer b = make_buffer(kImpactHardSeconds);
     Noise rng(71);
     // The body's thump, falling in pitch.
     double phase = 0;
@@ -266,7 +291,7 @@ std::shared_ptr<AudioClip> impact(bool hard) {
     fade_out(b, 0.02f);
     return to_clip(kImpactHard, b, 0.9f);
   }
-  Buffer b = make_buffer(0.35f);
+  Buffer b = make_buffer(kImpactSoftSeconds);
   Noise rng(73);
   double phase = 0;
   Buffer knock(b.size());
@@ -292,7 +317,7 @@ std::shared_ptr<AudioClip> turbo_dump(int variant) {
   Noise rng(100u + static_cast<uint32_t>(variant));
   if (variant == 1) {
     // Blow-off valve: a hiss whose band falls as the pressure goes, with a faint whistle.
-    Buffer b = make_buffer(0.6f);
+    Buffer b = make_buffer(kTurboDumpSeconds[0]);
     Biquad band;
     for (std::size_t i = 0; i < b.size(); ++i) {
       const float t = static_cast<float>(i) / kFs;
@@ -310,7 +335,7 @@ std::shared_ptr<AudioClip> turbo_dump(int variant) {
   }
   if (variant == 2) {
     // Compressor flutter: the air chopped by the stalling wheel, slowing as it winds down.
-    Buffer b = make_buffer(0.7f);
+    Buffer b = make_buffer(kTurboDumpSeconds[1]);
     Biquad band;
     band.band_pass(1200.0f, 1.0f);
     double flutter_phase = 0;
@@ -325,7 +350,7 @@ std::shared_ptr<AudioClip> turbo_dump(int variant) {
     return to_clip(name, b, 0.75f);
   }
   // Exhaust crackle: a few pops, fading, over a soft hiss.
-  Buffer b = make_buffer(0.8f);
+  Buffer b = make_buffer(kTurboDumpSeconds[2]);
   Buffer hiss(b.size());
   Biquad band;
   band.band_pass(2600.0f, 0.9f);
@@ -350,7 +375,7 @@ std::shared_ptr<AudioClip> turbo_dump(int variant) {
 }
 
 std::shared_ptr<AudioClip> beep() {
-  Buffer b = make_buffer(0.18f);
+  Buffer b = make_buffer(kBeepSeconds);
   for (std::size_t i = 0; i < b.size(); ++i) {
     const float t = static_cast<float>(i) / kFs;
     const float env = attack(t, 0.005f) * std::min(1.0f, (0.18f - t) / 0.04f);
@@ -360,7 +385,7 @@ std::shared_ptr<AudioClip> beep() {
 }
 
 std::shared_ptr<AudioClip> click() {
-  Buffer b = make_buffer(0.04f);
+  Buffer b = make_buffer(kClickSeconds);
   Noise rng(131);
   for (std::size_t i = 0; i < b.size(); ++i) {
     const float t = static_cast<float>(i) / kFs;
@@ -373,7 +398,7 @@ std::shared_ptr<AudioClip> click() {
 
 std::shared_ptr<AudioClip> unlock() {
   // A rising major arpeggio on a bell: C6, E6, G6, C7.
-  Buffer b = make_buffer(0.75f);
+  Buffer b = make_buffer(kUnlockSeconds);
   const float notes[4] = {1046.5f, 1318.5f, 1568.0f, 2093.0f};
   for (int k = 0; k < 4; ++k) {
     const float at = 0.08f * k;
@@ -387,7 +412,7 @@ std::shared_ptr<AudioClip> unlock() {
 
 std::shared_ptr<AudioClip> count_loop() {
   // Six ticks in 0.4 s (15 a second); each has died away before the next, so the loop is seamless.
-  Buffer b = make_buffer(0.4f);
+  Buffer b = make_buffer(kCountSeconds);
   Noise rng(151);
   const std::size_t step = b.size() / 6;
   for (int k = 0; k < 6; ++k) {
@@ -404,7 +429,7 @@ std::shared_ptr<AudioClip> count_loop() {
 
 std::shared_ptr<AudioClip> finish_fanfare() {
   // A brass-like rising call and a held major chord: G5, C6, E6, then C6+E6+G6 together.
-  Buffer b = make_buffer(1.5f);
+  Buffer b = make_buffer(kFinishSeconds);
   auto brass = [&](float at, float hz, float amp, float hold) {
     const std::size_t first = static_cast<std::size_t>(at * kFs);
     for (std::size_t i = first; i < b.size(); ++i) {
@@ -434,23 +459,27 @@ const std::vector<std::string_view>& clip_names() {
 
 void provide_sound_set(plat::Clips* clips) {
   plat::Clips& c = clips ? *clips : plat::Clips::get();
-  auto put = [&](std::string_view name, plat::Clips::Recipe make) {
-    if (!c.has_recipe(name)) c.provide(std::string(name), std::move(make));
+  auto put = [&](std::string_view name, float seconds, plat::Clips::Recipe make) {
+    if (!c.has_recipe(name)) c.provide(std::string(name), std::move(make), duration_of(samples_for(seconds)));
   };
-  put(kEngineCoast, [] { return engine_loop(EngineLayer::coast); });
-  put(kEngineDrive, [] { return engine_loop(EngineLayer::drive); });
-  put(kEngineHigh, [] { return engine_loop(EngineLayer::high); });
-  put(kSkid, [] { return skid_loop(); });
-  put(kImpactHard, [] { return impact(true); });
-  put(kImpactSoft, [] { return impact(false); });
-  put(kTurboDump1, [] { return turbo_dump(1); });
-  put(kTurboDump2, [] { return turbo_dump(2); });
-  put(kTurboDump3, [] { return turbo_dump(3); });
-  put(kBeep, [] { return beep(); });
-  put(kClick, [] { return click(); });
-  put(kUnlock, [] { return unlock(); });
-  put(kCount, [] { return count_loop(); });
-  put(kFinish, [] { return finish_fanfare(); });
+  auto put_engine = [&](std::string_view name, plat::Clips::Recipe make) {
+    const auto n = static_cast<std::size_t>(engine_period()) * static_cast<std::size_t>(kEngineCycles);
+    if (!c.has_recipe(name)) c.provide(std::string(name), std::move(make), duration_of(n));
+  };
+  put_engine(kEngineCoast, [] { return engine_loop(EngineLayer::coast); });
+  put_engine(kEngineDrive, [] { return engine_loop(EngineLayer::drive); });
+  put_engine(kEngineHigh, [] { return engine_loop(EngineLayer::high); });
+  put(kSkid, kSkidSeconds, [] { return skid_loop(); });
+  put(kImpactHard, kImpactHardSeconds, [] { return impact(true); });
+  put(kImpactSoft, kImpactSoftSeconds, [] { return impact(false); });
+  put(kTurboDump1, kTurboDumpSeconds[0], [] { return turbo_dump(1); });
+  put(kTurboDump2, kTurboDumpSeconds[1], [] { return turbo_dump(2); });
+  put(kTurboDump3, kTurboDumpSeconds[2], [] { return turbo_dump(3); });
+  put(kBeep, kBeepSeconds, [] { return beep(); });
+  put(kClick, kClickSeconds, [] { return click(); });
+  put(kUnlock, kUnlockSeconds, [] { return unlock(); });
+  put(kCount, kCountSeconds, [] { return count_loop(); });
+  put(kFinish, kFinishSeconds, [] { return finish_fanfare(); });
 }
 
 int register_clips(plat::Clips* clips) {

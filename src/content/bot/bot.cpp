@@ -30,7 +30,7 @@ namespace {
 
 driving::ControlSettings settings_of(const plat::Engine& e) {
   const auto* prefs = e.service<plat::PrefStore>();
-  return prefs ? driving::ControlSettings::read(*prefs) : driving::ControlSettings{};
+  return prefs ? driving::ControlSettings::current(*prefs) : driving::ControlSettings{};
 }
 
 }  // namespace
@@ -238,7 +238,12 @@ bool attach_bot(plat::Engine& engine) {
 void BotAdCloser::update() {
   // An ad covers the level and the game stands still under it: the bot closes it, as a player
   // does, once it has played to the end (a rewarded video has paid by then).
-  auto* ads = engine().find_component<plat::LocalAdRuntime>();
+  plat::LocalAdRuntime* ads = ads_.get();
+  if (!ads) {
+    // Only the ad service makes one, at its own root: a look there, not through every object.
+    if (plat::Object* o = engine().find_path(plat::LocalAdRuntime::kObjectName)) ads = o->get<plat::LocalAdRuntime>();
+    ads_ = ads;
+  }
   const auto* shown = ads ? &ads->ads().showing() : nullptr;
   if (!shown || !shown->has_value() || !(*shown)->finished() || !engine().find_component<DrivingBot>()) {
     finished_for_ = 0;

@@ -21,6 +21,10 @@
 #include "content/data/track.hpp"
 #include "engine/core/core.hpp"
 
+namespace plat {
+class LocalAdRuntime;
+}
+
 namespace content {
 
 // The course of a gameplay scene, for whoever needs its line (the bot, tests).
@@ -79,6 +83,7 @@ class BotAdCloser : public plat::Component {
 
  private:
   float finished_for_ = 0;
+  plat::Ref<plat::LocalAdRuntime> ads_;  // found once: it lives as long as the game
 };
 
 // Adds the bot to the current scene when it is a gameplay scene. True when added.

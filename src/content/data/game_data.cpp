@@ -34,7 +34,7 @@ bool load_game_data(GameData& out, std::string& error) {
   GameData d;
   std::string text;
   if (!read("cars.json", text, error)) return false;
-  plat::CarCatalogueResult cars = plat::parse_car_catalogue(text, "cars.json");
+  CarCatalogueResult cars = parse_car_catalogue(text, "cars.json");
   if (!cars.ok()) return error = cars.error, false;
   d.cars = std::move(cars.catalogue);
 

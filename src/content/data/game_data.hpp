@@ -18,14 +18,14 @@
 #include "content/data/menu_data.hpp"
 #include "content/data/track.hpp"
 #include "engine/core/core.hpp"
-#include "engine/vehicle/car_settings.hpp"
+#include "content/data/car_catalogue.hpp"
 #include "game/missions/mission_table.hpp"
 #include "game/rewards/settings.hpp"
 
 namespace content {
 
 struct GameData {
-  plat::CarCatalogue cars;
+  CarCatalogue cars;
   missions::MissionTable missions;
   GarageData garage;
   std::vector<TrackDef> tracks;  // one per gameplay scene that has a course file

@@ -168,18 +168,24 @@ float TrackPath::nearest(const plat::Vec3& p, float hint) const {
     return dx * dx + dz * dz;
   };
   std::size_t best = 0;
+  float best_d2 = d2(0);
   if (hint >= 0) {
-    // Local search: a car moves a few samples per frame at most.
+    // Local search: a car moves a few samples per frame at most. From 20 samples back to 40
+    // ahead, round the loop; the first of equally near samples wins.
     const std::size_t h = index(hint);
     best = h;
-    for (int k = -20; k <= 40; ++k) {
-      const long mi = static_cast<long>(m);
-      const std::size_t i = static_cast<std::size_t>(((static_cast<long>(h) + k) % mi + mi) % mi);
-      if (d2(i) < d2(best)) best = i;
+    best_d2 = d2(h);
+    const long mi = static_cast<long>(m);
+    std::size_t i = static_cast<std::size_t>(((static_cast<long>(h) - 20) % mi + mi) % mi);
+    for (int k = -20; k <= 40; ++k, i = i + 1 == m ? 0 : i + 1) {
+      const float d = d2(i);
+      if (d < best_d2) best = i, best_d2 = d;
     }
   } else {
-    for (std::size_t i = 1; i < m; ++i)
-      if (d2(i) < d2(best)) best = i;
+    for (std::size_t i = 1; i < m; ++i) {
+      const float d = d2(i);
+      if (d < best_d2) best = i, best_d2 = d;
+    }
   }
   return static_cast<float>(best) * step;
 }

@@ -82,13 +82,24 @@ plat::ui::RectDef control_home_rect(Control c, const driving::ControlSettings& s
   return place(c, s, safe, false);
 }
 
+namespace {
+
+constexpr plat::ui::Bounds kNoCanvas{0, 0, 1920, 1080};
+
+}  // namespace
+
 void ControlLayout::apply(const driving::ControlSettings& s) {
+  placed_ = false;  // the next frame places them again for what the store says then
+  const plat::ui::Canvas* last_canvas = nullptr;
+  plat::ui::Bounds safe = kNoCanvas;
   for (int i = 0; i < driving::kControlCount; ++i) {
     plat::Object* o = controls[static_cast<std::size_t>(i)].get();
     auto* rect = o ? o->get<plat::ui::Rect>() : nullptr;
     if (!rect) continue;
     const plat::ui::Canvas* canvas = rect->canvas();
-    const plat::ui::Bounds safe = canvas ? canvas->safe_bounds() : plat::ui::Bounds{0, 0, 1920, 1080};
+    if (!canvas) safe = kNoCanvas;
+    else if (canvas != last_canvas) safe = canvas->safe_bounds();
+    last_canvas = canvas;
     const plat::ui::RectDef r = control_rect(static_cast<Control>(i), s, {safe.w, safe.h});
     rect->anchor_min = r.anchor_min;
     rect->anchor_max = r.anchor_max;
@@ -101,7 +112,22 @@ void ControlLayout::apply(const driving::ControlSettings& s) {
 
 void ControlLayout::update() {
   auto* prefs = engine().service<plat::PrefStore>();
-  apply(prefs ? driving::ControlSettings::read(*prefs) : driving::ControlSettings{});
+  // The controls share one canvas: its safe area stands for all of them.
+  const plat::ui::Canvas* canvas = nullptr;
+  for (const plat::ObjRef& c : controls) {
+    plat::Object* o = c.get();
+    if (const auto* rect = o ? o->get<plat::ui::Rect>() : nullptr) {
+      canvas = rect->canvas();
+      break;
+    }
+  }
+  const plat::ui::Bounds safe = canvas ? canvas->safe_bounds() : kNoCanvas;
+  const uint64_t revision = prefs ? prefs->revision() : 0;
+  if (placed_ && revision == placed_revision_ && safe == placed_safe_) return;
+  apply(prefs ? driving::ControlSettings::current(*prefs) : driving::ControlSettings{});
+  placed_ = true;
+  placed_revision_ = revision;
+  placed_safe_ = safe;
 }
 
 }  // namespace content

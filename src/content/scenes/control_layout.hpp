@@ -25,6 +25,13 @@ class ControlLayout : public plat::Component {
   void update() override;
   // Applies the settings now (the scene builder calls it once so the first frame is right).
   void apply(const driving::ControlSettings& s);
+
+ private:
+  // What the controls were last placed for: nothing moves them otherwise, so a frame in which
+  // neither the store nor the canvas's safe area changed has nothing to do.
+  bool placed_ = false;
+  uint64_t placed_revision_ = 0;
+  plat::ui::Bounds placed_safe_;
 };
 
 }  // namespace content

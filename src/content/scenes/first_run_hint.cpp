@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/theme.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/progress/keys.hpp"
@@ -16,9 +17,9 @@ using plat::Object;
 using plat::Vec2;
 
 const Color kCard = Color::hex(0x141E28, 0.96f);
-const Color kAmber = Color::hex(0xFFB000);
-const Color kGreen = Color::hex(0x3CD070);
-const Color kRed = Color::hex(0xFF4040);
+using theme::kAmber;
+using theme::kGreen;
+using theme::kRed;
 
 Object& node(plat::Engine& e, const std::string& name, Object& parent, Vec2 anchor, Vec2 pos, Vec2 size) {
   Object& o = e.create(name, &parent);
@@ -26,14 +27,15 @@ Object& node(plat::Engine& e, const std::string& name, Object& parent, Vec2 anch
   return o;
 }
 
+// A picture's tile: 160 units, some 58 CSS px on the smallest phone, its icon two thirds of it.
 Object& tile(plat::Engine& e, Object& parent, const std::string& name, Vec2 pos, const char* icon, Color back,
              Color fore = Color::white()) {
-  Object& t = node(e, name, parent, ui::anchor::center, pos, {140, 140});
+  Object& t = node(e, name, parent, ui::anchor::center, pos, {160, 160});
   auto& img = t.add<ui::Image>();
   img.color = back;
-  img.corner_radius = 28;
+  img.corner_radius = 30;
   img.raycast_target = false;
-  Object& i = node(e, "Icon", t, ui::anchor::center, {0, 0}, {96, 96});
+  Object& i = node(e, "Icon", t, ui::anchor::center, {0, 0}, {112, 112});
   auto& ii = i.add<ui::Image>();
   ii.sprite = icon;
   ii.color = fore;
@@ -158,8 +160,10 @@ FirstRunHint& build_first_run_hint(plat::Engine& e, Object& hud_root, Object& dr
   auto& hint = hud_root.add<FirstRunHint>();
   hint.driving = &driving;
   hint.covered = &covered;
-  // A card between the controls, under the drift score's box; only its buttons take touches.
-  Object& card = node(e, "FirstRunHint", hud_root, ui::anchor::center, {-140, -5}, {820, 320});
+  // A card under the drift score's box, above the steering and left of the handbrake, as wide as
+  // that room is on a 16:9 screen (the mission panel it covers fades meanwhile); only its buttons
+  // take touches. Pictures and words on the left, the two buttons down the right.
+  Object& card = node(e, "FirstRunHint", hud_root, ui::anchor::center, {-340, -5}, {1160, 320});
   auto& img = card.add<ui::Image>();
   img.color = kCard;
   img.corner_radius = 28;
@@ -168,33 +172,32 @@ FirstRunHint& build_first_run_hint(plat::Engine& e, Object& hud_root, Object& dr
 
   const char* captions[3] = {"Hold the accelerator and steer to drift", "Let go to bank the score", "A crash loses it"};
   for (int p = 0; p < 3; ++p) {
-    // Pictures and words on the left, the two buttons down the right.
-    Object& page = node(e, "Page" + std::to_string(p), card, ui::anchor::left, {0, 0}, {620, 320});
-    Object& pic = node(e, "Picture", page, ui::anchor::top, {0, -16}, {600, 140});
+    Object& page = node(e, "Page" + std::to_string(p), card, ui::anchor::left, {0, 0}, {940, 320});
+    Object& pic = node(e, "Picture", page, ui::anchor::top, {0, -16}, {900, 160});
     if (p == 0) {
-      tile(e, pic, "Accelerator", {-190, 0}, "accelerator", Color::hex(0x1E5030));
-      words(e, pic, "Plus", ui::anchor::center, {-95, 0}, {50, 80}, "+", 60, kAmber);
+      tile(e, pic, "Accelerator", {-250, 0}, "accelerator", Color::hex(0x1E5030));
+      words(e, pic, "Plus", ui::anchor::center, {-125, 0}, {70, 100}, "+", 76, kAmber);
       tile(e, pic, "Steer", {0, 0}, "steer_right", Color::hex(0x2A3440));
-      words(e, pic, "Gives", ui::anchor::center, {95, 0}, {50, 80}, "=", 60, kAmber);
-      tile(e, pic, "Drift", {190, 0}, "car", Color::hex(0x3A2A10), kAmber);
+      words(e, pic, "Gives", ui::anchor::center, {125, 0}, {70, 100}, "=", 76, kAmber);
+      tile(e, pic, "Drift", {250, 0}, "car", Color::hex(0x3A2A10), kAmber);
     } else if (p == 1) {
-      tile(e, pic, "Lift", {-190, 0}, "accelerator", Color::hex(0x2A3440), Color(1, 1, 1, 0.45f));
-      words(e, pic, "Then", ui::anchor::center, {-50, 0}, {80, 80}, "\xE2\x86\x92", 64, kAmber);  // →
-      tile(e, pic, "Banked", {90, 0}, "check", Color::hex(0x1E5030), kGreen);
-      words(e, pic, "Score", ui::anchor::center, {230, 0}, {140, 80}, "+1250", 44, kGreen);
+      tile(e, pic, "Lift", {-250, 0}, "accelerator", Color::hex(0x2A3440), Color(1, 1, 1, 0.45f));
+      words(e, pic, "Then", ui::anchor::center, {-110, 0}, {100, 100}, "\xE2\x86\x92", 80, kAmber);  // →
+      tile(e, pic, "Banked", {30, 0}, "check", Color::hex(0x1E5030), kGreen);
+      words(e, pic, "Score", ui::anchor::center, {220, 0}, {200, 100}, "+1250", 60, kGreen);
     } else {
-      tile(e, pic, "Car", {-190, 0}, "car", Color::hex(0x2A3440), kAmber);
-      tile(e, pic, "Crash", {-30, 0}, "burst", Color::hex(0x501818), kRed);
-      words(e, pic, "Score", ui::anchor::center, {150, 0}, {160, 80}, "-1250", 44, kRed);
+      tile(e, pic, "Car", {-200, 0}, "car", Color::hex(0x2A3440), kAmber);
+      tile(e, pic, "Crash", {-20, 0}, "burst", Color::hex(0x501818), kRed);
+      words(e, pic, "Score", ui::anchor::center, {190, 0}, {220, 100}, "-1250", 60, kRed);
     }
-    Object& caption = words(e, page, "Caption", ui::anchor::top, {0, -160}, {590, 100}, captions[p], 38);
+    Object& caption = words(e, page, "Caption", ui::anchor::top, {0, -186}, {930, 100}, captions[p], 40);
     caption.get<ui::Label>()->wrap = true;
     page.set_active(p == 0);
     hint.pages.emplace_back(&page);
   }
   // Three dots: where in the hint the player is.
   for (int d = 0; d < 3; ++d) {
-    Object& dot = node(e, "Dot" + std::to_string(d), card, ui::anchor::bottom_left, {270.0f + 40 * d, 22}, {22, 22});
+    Object& dot = node(e, "Dot" + std::to_string(d), card, ui::anchor::bottom_left, {420.0f + 40 * d, 14}, {22, 22});
     auto& di = dot.add<ui::Image>();
     di.sprite = "dot";
     di.color = Color(1, 1, 1, 0.5f);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/bot/bot.hpp"
+#include "content/scenes/car_dress.hpp"
 #include "content/scenes/hud.hpp"
 #include "content/scenes/replay_view.hpp"
 #include "content/scenes/menu_scene.hpp"
@@ -68,10 +69,11 @@ std::shared_ptr<plat::AudioClip> clip(const std::string& name, float length) {
   return clips.add(plat::AudioClip::named(name, length));
 }
 
-void renderer(Object& o, std::shared_ptr<plat::Mesh> mesh, std::vector<std::shared_ptr<plat::Material>> mats) {
+plat::MeshRenderer& renderer(Object& o, std::shared_ptr<plat::Mesh> mesh, std::vector<std::shared_ptr<plat::Material>> mats) {
   auto& r = o.add<plat::MeshRenderer>();
   r.mesh = std::move(mesh);
   r.materials = std::move(mats);
+  return r;
 }
 
 // A static box volume placed along the course at `s`, `across` metres to the right of the centre.
@@ -294,15 +296,22 @@ CarParts build_car(plat::Engine& e, const plat::CarSettings& settings, int index
   const float hx = hull.x * 0.5f, hz = hull.z * 0.5f;
 
   // The body is drawn to the car's own wheelbase, track, wheels and ride height, in the paint
-  // the garage shows it in.
-  const plat::CarModel& model = car_model(index, settings);
+  // the garage shows it in; its meshes are built when the car is first shown.
+  auto& dress = car.add<CarDress>();
+  dress.index = index;
+  dress.settings = settings;
   const float ground = -settings.body.ride_height;
   Object& body = e.create("Body", &car);
   body.set_local_position({0, ground, 0});
-  renderer(body, model.body, car_body_materials(index));
+  auto& body_look = renderer(body, nullptr, car_body_materials(index));
   Object& shadow = e.create("Shadow", &car);
   shadow.set_local_position({0, ground, 0});
-  renderer(shadow, model.shadow, {plat::car_shadow_material()});
+  auto& shadow_look = renderer(shadow, nullptr, {plat::car_shadow_material()});
+  dress.then([body = plat::Ref<plat::MeshRenderer>(&body_look), shadow = plat::Ref<plat::MeshRenderer>(&shadow_look)](
+                 const plat::CarModel& model) {
+    if (body) body->mesh = model.body;
+    if (shadow) shadow->mesh = model.shadow;
+  });
   auto* vehicle = car.get<plat::Vehicle>();
   const char* wheel_names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   const auto wheel_mats = car_wheel_materials(index);
@@ -312,7 +321,10 @@ CarParts build_car(plat::Engine& e, const plat::CarSettings& settings, int index
     Object& rim = e.create("Rim", &wheel);
     // The rim's face looks out on both sides.
     if (w % 2 == 0) rim.set_local_rotation(Quat::euler(0, 180, 0));
-    renderer(rim, w < 2 ? model.wheel : model.rear_wheel, wheel_mats);
+    auto& rim_look = renderer(rim, nullptr, wheel_mats);
+    dress.then([rim = plat::Ref<plat::MeshRenderer>(&rim_look), front = w < 2](const plat::CarModel& model) {
+      if (rim) rim->mesh = front ? model.wheel : model.rear_wheel;
+    });
     vehicle->wheel_visuals[static_cast<std::size_t>(w)] = &wheel;
   }
 
@@ -345,10 +357,13 @@ CarParts build_car(plat::Engine& e, const plat::CarSettings& settings, int index
   // Driver, in the left seat under the roof, with a neck that turns; a low cabin seats a
   // smaller figure rather than putting the helmet through the roof.
   Object& driver = e.create("Driver", &car);
-  driver.set_local_position(model.seat + Vec3{0, ground, 0});
-  const float head_room = model.roof_height - 0.06f - model.seat.y;
-  const float fit = std::clamp(head_room / kSeatedDriverHeight, 0.6f, 1.0f);
-  driver.set_local_scale({fit, fit, fit});
+  dress.then([driver = plat::ObjRef(&driver), ground](const plat::CarModel& model) {
+    if (!driver) return;
+    driver->set_local_position(model.seat + Vec3{0, ground, 0});
+    const float head_room = model.roof_height - 0.06f - model.seat.y;
+    const float fit = std::clamp(head_room / kSeatedDriverHeight, 0.6f, 1.0f);
+    driver->set_local_scale({fit, fit, fit});
+  });
   renderer(driver, driver_body_mesh(), {material("driver/suit", Color::white())});
   driver.add<plat::Animator>().add_state({.name = "Steer", .length = 1});
   Object& neck = e.create("Neck", &driver);

@@ -6,13 +6,13 @@
 
 #include "content/scenes/control_layout.hpp"
 #include "content/scenes/controls_settings.hpp"
+#include "content/scenes/hud_widgets.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "game/driving/drive_controls.hpp"
 #include "game/driving/gauges.hpp"
 #include "game/driving/myscript.hpp"
 #include "game/flow/utilities.hpp"
 #include "engine/render/animator.hpp"
-#include "content/scenes/menu_widgets.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace content {
@@ -61,63 +61,14 @@ using plat::ui::Binding;
 using plat::ui::RectDef;
 namespace anchor = plat::ui::anchor;
 
-const Color kPanel = Color::hex(0x101820, 0.8f);
-const Color kAmber = Color::hex(0xFFB000);
-const Color kCyan = Color::hex(0x20D0FF);
-const Color kGreen = Color::hex(0x3CD070);
-const Color kRed = Color::hex(0xFF4040);
-const Color kSilver = Color::hex(0xD8DCE0);
-const Color kGold = Color::hex(0xFFC83C);
-
-// The driving display's builders: the game's widget set, with the display's defaults (panels
-// let touches through to the controls under them, captions bold and white).
-plat::Object& node(plat::Engine& e, const std::string& name, plat::Object* parent, const RectDef& r) {
-  return widgets::node(e, parent, name, r);
-}
-
-RectDef at(Vec2 anchor_pt, Vec2 pos, Vec2 size, bool safe = false) {
-  RectDef r = widgets::at(anchor_pt, pos, size);
-  r.in_safe_area = safe;
-  return r;
-}
-
-plat::Object& panel(plat::Engine& e, const std::string& name, plat::Object* parent, const RectDef& r,
-                    Color c = kPanel) {
-  plat::Object& o = node(e, name, parent, r);
-  auto& img = o.add<plat::ui::Image>();
-  img.color = c;
-  img.corner_radius = widgets::kRadius;
-  img.raycast_target = false;
-  return o;
-}
-
-plat::Object& text(plat::Engine& e, const std::string& name, plat::Object* parent, const RectDef& r,
-                   const std::string& s, float size, Color c = Color::white(), bool bold = true,
-                   Align align = Align::center) {
-  return widgets::label(e, *parent, name, r, s, size, bold, align, c);
-}
-
-plat::Object& button(plat::Engine& e, const std::string& name, plat::Object* parent, const RectDef& r,
-                     const std::string& caption, Color c = Color::hex(0x2A3440, 0.85f)) {
-  if (!caption.empty())
-    return widgets::button(e, *parent, name, r, caption, c, std::min(r.size.y * 0.32f, 48.0f), "Text");
-  plat::Object& o = node(e, name, parent, r);
-  auto& img = o.add<plat::ui::Image>();
-  img.color = c;
-  img.corner_radius = widgets::kRadius;
-  o.add<plat::ui::Button>();
-  return o;
-}
-
-plat::ui::Button& btn(plat::Object* o) { return *o->get<plat::ui::Button>(); }
-
-RectDef fill_rect(float margin = 0) {
-  RectDef full;
-  full.anchor_min = {0, 0};
-  full.anchor_max = {1, 1};
-  full.size = {-2 * margin, -2 * margin};
-  return full;
-}
+using namespace hud_widgets;
+using theme::kAmber;
+using theme::kCyan;
+using theme::kGold;
+using theme::kGreen;
+using theme::kPanel;
+using theme::kRed;
+using theme::kSilver;
 
 // An icon on a control, in the middle of it; it tilts and darkens with the button.
 plat::Object& icon_on(plat::Engine& e, plat::Object* button, const char* sprite, float margin, Color c = Color::white()) {
@@ -137,8 +88,8 @@ plat::Object& modal(plat::Engine& e, const std::string& name, plat::Object* pare
   dim.color = Color::hex(0x000000, 0.6f);
   plat::Object& c = node(e, "Card", &o, at(anchor::center, {0, 0}, card));
   auto& img = c.add<plat::ui::Image>();
-  img.color = Color::hex(0x141E28);
-  img.corner_radius = 24;
+  img.color = theme::kModal;
+  img.corner_radius = theme::kRadius;
   img.raycast_target = false;
   return o;
 }
@@ -338,6 +289,9 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   h.bonus_text->set_active(false);
   // The evaluator plays the badge as the panel's third child: keep the bars' backs first.
   (void)mission_back;
+  auto& empty_mission = h.driving->add<HideWhileBlank>();
+  empty_mission.box = h.mission_panel;
+  empty_mission.texts = {h.mission_text, h.bonus_text};
 
   // --- countdown -----------------------------------------------------------------------------
   h.ready = &text(e, "Ready", h.driving, at(anchor::center, {0, 60}, {900, 200}), "READY", 160, kAmber);
@@ -370,7 +324,7 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   // The buttons make the left column, the keyboard and pad help the right one.
   h.pause_panel = &modal(e, "PausePanel", h.root, {1280, 720});
   text(e, "Title", h.pause_panel, at(anchor::center, {-290, 270}, {600, 100}), "PAUSED", 80);
-  h.resume = &button(e, "Resume", h.pause_panel, at(anchor::center, {-290, 120}, {500, 140}), "RESUME", Color::hex(0x1E5030));
+  h.resume = &button(e, "Resume", h.pause_panel, at(anchor::center, {-290, 120}, {500, 140}), "RESUME", theme::kGoButton);
   h.pause_restart = &button(e, "Restart", h.pause_panel, at(anchor::center, {-290, -42}, {500, 140}), "RESTART");
   h.pause_home = &button(e, "Home", h.pause_panel, at(anchor::center, {-290, -204}, {500, 140}), "GARAGE");
   // What the keys and a pad do, for a player at a desktop (a phone player never sees it).
@@ -425,8 +379,8 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
     text(e, "Text", b, at(anchor::right, {-20, 0}, {262, 100}), words, 38);
     return b;
   };
-  h.timeup_gold = offer("ContinueGold", {-212, -80}, "gold", "2 GOLD", Color::hex(0x6A5010));
-  h.timeup_video = offer("ContinueVideo", {212, -80}, "video", "WATCH VIDEO", Color::hex(0x1E5030));
+  h.timeup_gold = offer("ContinueGold", {-212, -80}, "gold", "2 GOLD", theme::kGoldButton);
+  h.timeup_video = offer("ContinueVideo", {212, -80}, "video", "WATCH VIDEO", theme::kGoButton);
   h.timeup_later = &text(e, "NoThanks", h.timeup, at(anchor::center, {0, -250}, {760, 50}), "Results in a moment...", 34,
                          kSilver, false);
   h.timeup_later->set_active(false);
@@ -438,8 +392,9 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
   h.completed_caption->set_active(false);
   h.failed_caption->set_active(false);
   const char* rows[6] = {"Race finish", "Drift", "Time", "Edge drift", "Mission", "Bonus"};
+  // Each amount of coins starts right after its coin, clear of the points column to its left.
   auto coin = [&](const std::string& name, const char* sprite, float y) {
-    plat::Object& c = node(e, name, h.results, at(anchor::center, {330, y}, {52, 52}));
+    plat::Object& c = node(e, name, h.results, at(anchor::center, {350, y}, {52, 52}));
     auto& img = c.add<plat::ui::Image>();
     img.sprite = sprite;
     img.raycast_target = false;
@@ -451,24 +406,24 @@ Hud build_hud(plat::Engine& e, myscript& ms) {
     h.points[i] = &text(e, std::string("Points") + std::to_string(i), h.results, at(anchor::center, {140, y}, {300, 58}),
                         "0", 44, Color::white(), true, Align::right);
     coin(std::string("CoinIcon") + std::to_string(i), "silver", y);
-    h.coins[i] = &text(e, std::string("Coins") + std::to_string(i), h.results, at(anchor::center, {475, y}, {210, 58}),
-                       "$0", 44, kSilver, true, Align::right);
+    h.coins[i] = &text(e, std::string("Coins") + std::to_string(i), h.results, at(anchor::center, {496, y}, {208, 58}),
+                       "$0", 44, kSilver, true, Align::left);
   }
   panel(e, "Rule", h.results, at(anchor::center, {0, -14}, {1100, 4}), Color(1, 1, 1, 0.2f));
   text(e, "TotalCaption", h.results, at(anchor::center, {-360, -66}, {400, 70}), "TOTAL", 48, Color::white(), true,
        Align::left);
   h.total_points = &text(e, "Total", h.results, at(anchor::center, {140, -66}, {300, 70}), "0", 52, kAmber, true, Align::right);
   coin("SilverIcon", "silver", -66);
-  h.silver = &text(e, "Silver", h.results, at(anchor::center, {475, -66}, {210, 70}), "0", 52, kSilver, true, Align::right);
+  h.silver = &text(e, "Silver", h.results, at(anchor::center, {496, -66}, {208, 70}), "0", 52, kSilver, true, Align::left);
   // Gold gets a row of its own: beside the totals it would run into the points column.
   text(e, "GoldCaption", h.results, at(anchor::center, {-360, -142}, {400, 60}), "Gold", 40, kSilver, false, Align::left);
   coin("GoldIcon", "gold", -142);
-  h.gold = &text(e, "Gold", h.results, at(anchor::center, {475, -142}, {210, 60}), "0", 48, kGold, true, Align::right);
+  h.gold = &text(e, "Gold", h.results, at(anchor::center, {496, -142}, {208, 60}), "0", 48, kGold, true, Align::left);
   h.home = &button(e, "Home", h.results, at(anchor::center, {-408, -390}, {250, 140}), "GARAGE");
   h.restart = &button(e, "Restart", h.results, at(anchor::center, {-136, -390}, {250, 140}), "RETRY");
-  h.next = &button(e, "Next", h.results, at(anchor::center, {136, -390}, {250, 140}), "NEXT", Color::hex(0x1E5030));
+  h.next = &button(e, "Next", h.results, at(anchor::center, {136, -390}, {250, 140}), "NEXT", theme::kGoButton);
   h.double_coins = &button(e, "DoubleCoins", h.results, at(anchor::center, {408, -390}, {250, 140}), "2x COINS",
-                           Color::hex(0x6A5010));
+                           theme::kGoldButton);
   auto& roll = h.results->add<Calculation_Effect>();
   for (int i = 0; i < 6; ++i) {
     roll.Alltexts.push_back(h.points[i]);

@@ -45,6 +45,42 @@ void DriftScoreBox::update() {
   }
 }
 
+namespace {
+
+void images_under(plat::Object* o, std::vector<plat::ui::Image*>& out) {
+  if (!o) return;
+  if (auto* img = o->get<plat::ui::Image>()) out.push_back(img);
+  for (plat::Object* ch : o->children()) images_under(ch, out);
+}
+
+}  // namespace
+
+void HideWhileBlank::update() {
+  bool blank_now = true;
+  for (auto& t : texts) {
+    plat::Object* o = t.get();
+    auto* l = label_of(o);
+    if (l && o->active_in_hierarchy() && !blank(l->text)) blank_now = false;
+  }
+  if (blank_now && !hidden_) {
+    std::vector<plat::ui::Image*> imgs;
+    images_under(box.get(), imgs);
+    switched_off_.clear();
+    for (plat::ui::Image* img : imgs) {
+      if (!img->enabled()) continue;
+      img->set_enabled(false);
+      switched_off_.emplace_back(&img->object());
+    }
+    hidden_ = true;
+  } else if (!blank_now && hidden_) {
+    for (auto& ref : switched_off_)
+      if (plat::Object* o = ref.get())
+        if (auto* img = o->get<plat::ui::Image>()) img->set_enabled(true);
+    switched_off_.clear();
+    hidden_ = false;
+  }
+}
+
 void ResultsCountUp::show_twins(bool on) {
   for (auto& ref : labels) {
     plat::Object* o = ref.get();

@@ -19,6 +19,22 @@ class DriftScoreBox : public plat::Component {
   void update() override;
 };
 
+// Hides a box's images (its back and anything drawn in it) while all of its texts are blank, and
+// shows them again once one of them says something: the mission panel stays out of the countdown
+// until its mission is written. The images are switched off, not the box: the game's components
+// own its active flag, and the first-run hint fades the same box by its colours.
+class HideWhileBlank : public plat::Component {
+ public:
+  plat::ObjRef box;
+  std::vector<plat::ObjRef> texts;
+  void update() override;
+  bool hidden() const { return hidden_; }
+
+ private:
+  bool hidden_ = false;
+  std::vector<plat::ObjRef> switched_off_;  // the images this switched off, to switch back on
+};
+
 // The results' numbers count up from zero once the final values are in and no ad covers the
 // screen: a twin label shows the counting number over each real one, whose text stays exact.
 class ResultsCountUp : public plat::Component {

@@ -2,6 +2,7 @@
 // head-lights and wheel camber into a level.
 #include "content/art/car_look.hpp"
 #include "content/data/game_data.hpp"
+#include "content/scenes/car_dress.hpp"
 #include "content/scenes/menu_scene.hpp"
 #include "game/menu/car_look.hpp"
 #include "engine/render/assets.hpp"
@@ -24,7 +25,6 @@ void dress_for_play(plat::Engine& e, Store_car_assets& assets, const std::vector
     const plat::Vec3 hull = settings[i].body.hull_size;
     const std::string id = std::to_string(i);
     // The car's frame sits at ride height: the model's ground is below it.
-    const plat::CarModel& model = car_model(static_cast<int>(i), settings[i]);
     const plat::Vec3 ground{0, -settings[i].body.ride_height, 0};
 
     plat::Object& neon = e.create("Neon", car);
@@ -39,21 +39,28 @@ void dress_for_play(plat::Engine& e, Store_car_assets& assets, const std::vector
     neon.add<StoreMyDummy>().I_am_neon = true;
 
     plat::Object& head = e.create("HeadLight", car);
-    head.set_local_position((model.head_lights[0] + model.head_lights[1]) * 0.5f + ground);
     head.set_local_euler({12, 0, 0});
     auto& hp = head.add<plat::Projector>();
     hp.material = plat::Assets::get().make_material("play_headlight_" + id, "additive", plat::Color::white());
     hp.field_of_view = 40;
     hp.far_clip = 14;
     head.add<StoreMyDummy>().Headlightprojector = true;
+    plat::ObjRef flares[2];
     for (int side = 0; side < 2; ++side) {
       plat::Object& f = e.create(side == 0 ? "FlareL" : "FlareR", car);
-      f.set_local_position(model.head_lights[side] + ground);
+      flares[side] = &f;
       auto& flare = f.add<plat::LensFlare>();
       flare.brightness = 0.8f;
       flare.cone = 80;  // a head-lamp glares ahead, not at a camera behind the car
       f.add<StoreMyDummy>().AllHeadlights = true;
     }
+    // The lamps sit where the drawn body has them, known once it is built.
+    CarDress::when_dressed(*car, static_cast<int>(i), settings[i],
+                           [head = plat::ObjRef(&head), fl = flares[0], fr = flares[1], ground](const plat::CarModel& model) {
+                             if (head) head->set_local_position((model.head_lights[0] + model.head_lights[1]) * 0.5f + ground);
+                             if (fl) fl->set_local_position(model.head_lights[0] + ground);
+                             if (fr) fr->set_local_position(model.head_lights[1] + ground);
+                           });
 
     // The vehicle turns the wheels; the camber goes on a joint between each wheel and its rim.
     const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};

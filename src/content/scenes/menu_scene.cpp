@@ -86,7 +86,7 @@ Object& build_car(plat::Engine& e, Object& parent, int index, const plat::CarSet
 
   Object& body = e.create("Body", &root);
   body.add<plat::MeshRenderer>(model.body).materials = body_mats;
-  e.create("Shadow", &root).add<plat::MeshRenderer>(model.shadow, plat::car_shadow_material());
+  e.create("Shadow", &root).add<plat::MeshRenderer>(stage_shadow_mesh(model), stage_shadow_material());
 
   const Vec3* wheel_at = model.wheels;
   const char* wheel_names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
@@ -884,8 +884,11 @@ void build_daily(Menu& m, Daily_Reward1& daily) {
   daily.Claim_Silver = &silver_pop;
   daily.Claim_Gold = &gold_pop;
 
-  // Centred a little high, so the close button keeps clear of it above a gesture bar.
+  // The calendar and its close button below it are one group centred in the safe area: on a
+  // 16:9 or wider screen it fills the height, and on a taller one (4:3) the spare height goes
+  // above and below the group instead of between the calendar and its button.
   Object& calendar = panel(e, s, "Calendar", at(ui::anchor::center, {0, 90}, {1560, 780}), kModal);
+  calendar.get<ui::Rect>()->in_safe_area = true;
   label(e, calendar, "Title", at(ui::anchor::top, {0, -22}, {1400, 84}), "DAILY REWARD", 60, true);
   Object& grid = node(e, calendar, "Grid", at(ui::anchor::top, {0, -112}, {1460, 648}));
   for (std::size_t k = 0; k < m.g.daily.size(); ++k) {
@@ -937,7 +940,7 @@ void build_daily(Menu& m, Daily_Reward1& daily) {
     c.amount = amount;
     c.silver = silver;
   }
-  Object& back = button(e, s, "Back", at(ui::anchor::bottom, {0, 40}, {360, 140}), "CLOSE", kPrimary, 44);
+  Object& back = button(e, s, "Back", at(ui::anchor::center, {0, 90 - 390 - 40 - 70}, {360, 140}), "CLOSE", kPrimary, 44);
   back.get<ui::Rect>()->in_safe_area = true;
   back.get<ui::Button>()->on_click.add(ui::Binding::call(daily, "Back_Btn"));
 }
@@ -1014,12 +1017,6 @@ void build_garage(plat::Engine& e, ControllerMenu& cm, const GarageData& g, std:
   // distance of 3, and a full-size car would fill the screen from there.
   const float k = kShowroomScale;
   build_showroom_stage(e, k);
-  Object& table = e.create("Turntable");
-  table.set_local_scale({k, 1, k});
-  // Polished like the floor: the car's reflection shows through it.
-  auto table_mat = material("garage_turntable", "transparent", Color(1, 1, 1, 0.72f));
-  table_mat->set_float("_Glossiness", 0.7f);
-  table.add<plat::MeshRenderer>(models::turntable(), table_mat);
 
   Object& stage = e.create("CarStage");
   stage.set_position({-0.45f, 0.5f * k, -0.15f});  // left of the car: it stands right of centre

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "content/theme.hpp"
 #include "engine/core/core.hpp"
 #include "engine/ui/ui.hpp"
 
@@ -13,19 +14,17 @@ namespace content::widgets {
 
 namespace ui = plat::ui;
 
-// The look of the game's UI.
-inline constexpr plat::Color kPanel = plat::Color::hex(0x101820, 0.8f);
-// Modal panels (settings, rating, claim, the calendar) are opaque: the screen behind is dimmed.
-inline constexpr plat::Color kModal = plat::Color::hex(0x141E28);
-// Opaque: a button never lets the showroom's lights through.
-inline constexpr plat::Color kButton = plat::Color::hex(0x24303C);
-inline constexpr plat::Color kPrimary = plat::Color::hex(0xFFB000);  // career, quick play, buy
-inline constexpr plat::Color kCyan = plat::Color::hex(0x20D0FF);
-inline constexpr plat::Color kGreen = plat::Color::hex(0x3CD070);
-inline constexpr plat::Color kRed = plat::Color::hex(0xFF4040);
-inline constexpr plat::Color kSilver = plat::Color::hex(0xD8DCE0);
-inline constexpr plat::Color kGold = plat::Color::hex(0xFFC83C);
-inline constexpr float kRadius = 24;
+// The look of the game's UI: the one palette.
+using theme::kButton;
+using theme::kCyan;
+using theme::kGold;
+using theme::kGreen;
+using theme::kModal;
+using theme::kPanel;
+using theme::kRadius;
+using theme::kRed;
+using theme::kSilver;
+inline constexpr plat::Color kPrimary = theme::kAmber;  // career, quick play, buy
 
 // A rectangle anchored at one point of its parent, placed by its pivot at `pos` from there.
 ui::RectDef at(plat::Vec2 anchor, plat::Vec2 pos, plat::Vec2 size, plat::Vec2 pivot = {-1, -1});

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/bot/bot.hpp"
+#include "content/scenes/hud_widgets.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/driving/links.hpp"
 #include "game/replay/director.hpp"
@@ -20,60 +21,18 @@ using plat::ui::Binding;
 using plat::ui::RectDef;
 namespace anchor = plat::ui::anchor;
 
-const Color kPanel = Color::hex(0x101820, 0.8f);
-const Color kAmber = Color::hex(0xFFB000);
-const Color kRed = Color::hex(0xFF4040);
-const Color kSilver = Color::hex(0xD8DCE0);
-const Color kGold = Color::hex(0xFFC83C);
+using namespace hud_widgets;
+using theme::kAmber;
+using theme::kGold;
+using theme::kRed;
+using theme::kSilver;
+
+// The replay panel's buttons, a little less see-through than the driving controls.
+constexpr Color kBarButton = Color::hex(0x2A3440, 0.9f);
+constexpr Color kResultsButton = Color::hex(0x20405A);
+constexpr float kCaptionSize = 44;
 
 replay::Director* director_of(plat::Engine& e) { return e.service<replay::Director>(); }
-
-RectDef at(Vec2 a, Vec2 pos, Vec2 size, bool safe = false) {
-  RectDef r;
-  r.anchor_min = r.anchor_max = r.pivot = a;
-  r.position = pos;
-  r.size = size;
-  r.in_safe_area = safe;
-  return r;
-}
-
-RectDef fill_parent() {
-  RectDef r;
-  r.anchor_min = {0, 0};
-  r.anchor_max = {1, 1};
-  r.size = {0, 0};
-  return r;
-}
-
-plat::Object& node(plat::Engine& e, const std::string& name, plat::Object* parent, const RectDef& r) {
-  plat::Object& o = e.create(name, parent);
-  plat::ui::Rect::add(o, r);
-  return o;
-}
-
-plat::Object& label(plat::Engine& e, const std::string& name, plat::Object* parent, const RectDef& r,
-                    const std::string& s, float size, Color c = Color::white(), bool bold = true,
-                    Align align = Align::center) {
-  plat::Object& o = node(e, name, parent, r);
-  auto& l = o.add<plat::ui::Label>();
-  l.text = s;
-  l.font_size = size;
-  l.color = c;
-  l.bold = bold;
-  l.align = align;
-  return o;
-}
-
-plat::Object& button(plat::Engine& e, const std::string& name, plat::Object* parent, const RectDef& r,
-                     const std::string& caption, Color c = Color::hex(0x2A3440, 0.9f)) {
-  plat::Object& o = node(e, name, parent, r);
-  auto& img = o.add<plat::ui::Image>();
-  img.color = c;
-  img.corner_radius = 24;
-  o.add<plat::ui::Button>();
-  label(e, "Text", &o, fill_parent(), caption, std::min(r.size.y * 0.32f, 44.0f));
-  return o;
-}
 
 void on_click(plat::Object& o, std::function<void()> fn) {
   o.get<plat::ui::Button>()->on_click.add(Binding::function([fn = std::move(fn)](plat::Object*) { fn(); }));
@@ -212,15 +171,9 @@ void build_replay_ui(plat::Engine& e, const Hud& hud, std::function<void(plat::O
   auto& view = holder.add<ReplayPanel>();
 
   // The best marker, under the pause and camera buttons.
-  plat::Object& best = node(e, "Best", hud.driving, at(anchor::top_right, {-40, -190}, {280, 110}, true));
-  {
-    auto& img = best.add<plat::ui::Image>();
-    img.color = kPanel;
-    img.corner_radius = 24;
-    img.raycast_target = false;
-  }
-  label(e, "Caption", &best, at(anchor::top, {0, -6}, {260, 40}), "BEST", 30, kGold, true);
-  plat::Object& best_value = label(e, "Value", &best, at(anchor::bottom, {0, 6}, {260, 56}), "0", 46, Color::white());
+  plat::Object& best = panel(e, "Best", hud.driving, at(anchor::top_right, {-40, -190}, {280, 110}, true));
+  text(e, "Caption", &best, at(anchor::top, {0, -6}, {260, 40}), "BEST", 30, kGold, true);
+  plat::Object& best_value = text(e, "Value", &best, at(anchor::bottom, {0, 6}, {260, 56}), "0", 46, Color::white());
   best.set_active(false);
   view.best = &best;
   view.best_value = &best_value;
@@ -228,7 +181,7 @@ void build_replay_ui(plat::Engine& e, const Hud& hud, std::function<void(plat::O
   // REPLAY and SHARE beside the results card (1220 wide, its row of buttons full), level with
   // that row, clear of a notch on the right.
   plat::Object& rb = button(e, "Replay", hud.results, at(anchor::center, {735, -390}, {230, 140}), "REPLAY",
-                            Color::hex(0x20405A));
+                            kResultsButton, kCaptionSize);
   rb.set_active(false);
   plat::Engine* eng = &e;
   on_click(rb, [eng] {
@@ -237,7 +190,7 @@ void build_replay_ui(plat::Engine& e, const Hud& hud, std::function<void(plat::O
   });
   view.replay_button = &rb;
   plat::Object& sb = button(e, "Share", hud.results, at(anchor::center, {735, -228}, {230, 140}), "SHARE",
-                            Color::hex(0x20405A));
+                            kResultsButton, kCaptionSize);
   sb.set_active(false);
   on_click(sb, [eng] {
     auto* d = director_of(*eng);
@@ -246,16 +199,10 @@ void build_replay_ui(plat::Engine& e, const Hud& hud, std::function<void(plat::O
   view.share_button = &sb;
 
   // The replay panel along the bottom, where the driving controls were.
-  plat::Object& bar = node(e, "ReplayPanel", hud.root, at(anchor::bottom, {0, 24}, {1560, 330}, true));
-  {
-    auto& img = bar.add<plat::ui::Image>();
-    img.color = kPanel;
-    img.corner_radius = 24;
-    img.raycast_target = false;
-  }
+  plat::Object& bar = panel(e, "ReplayPanel", hud.root, at(anchor::bottom, {0, 24}, {1560, 330}, true));
   view.bar = &bar;
-  view.status = &label(e, "Status", &bar, at(anchor::top_left, {30, -14}, {900, 56}), "REPLAY", 44, kAmber, true, Align::left);
-  view.detail = &label(e, "Detail", &bar, at(anchor::top_right, {-30, -20}, {660, 50}), "", 30, kSilver, false, Align::right);
+  view.status = &text(e, "Status", &bar, at(anchor::top_left, {30, -14}, {900, 56}), "REPLAY", 44, kAmber, true, Align::left);
+  view.detail = &text(e, "Detail", &bar, at(anchor::top_right, {-30, -20}, {660, 50}), "", 30, kSilver, false, Align::right);
   view.detail->get<plat::ui::Label>()->wrap = true;
 
   plat::Object& scrub = node(e, "Scrub", &bar, at(anchor::top, {0, -80}, {1480, 70}));
@@ -267,31 +214,27 @@ void build_replay_ui(plat::Engine& e, const Hud& hud, std::function<void(plat::O
   }));
   view.scrub = &scrub;
 
-  const float y = 24, h = 140, w = 260;
-  plat::Object& exit = button(e, "Exit", &bar, at(anchor::bottom_left, {30, y}, {w, h}), "EXIT");
-  on_click(exit, [eng] {
-    if (auto* d = director_of(*eng)) d->end_replay();
-  });
-  plat::Object& play = button(e, "Play", &bar, at(anchor::bottom_left, {330, y}, {w, h}), "II");
-  on_click(play, [eng] {
-    if (auto* d = director_of(*eng)) d->paused = !d->paused;
-  });
-  view.play = &play;
-  plat::Object& speed = button(e, "Speed", &bar, at(anchor::bottom_left, {630, y}, {w, h}), "1x");
-  on_click(speed, [eng] {
-    if (auto* d = director_of(*eng)) d->speed = d->speed < 0.5f ? 1.0f : d->speed < 2.0f ? 4.0f : 0.25f;
+  // The row of controls along the panel's foot; each acts on the director when there is one.
+  auto control = [&](const char* name, plat::Vec2 anchor_pt, float x, const char* caption, Color c,
+                     std::function<void(replay::Director&)> act) -> plat::Object& {
+    plat::Object& o = button(e, name, &bar, at(anchor_pt, {x, 24}, {260, 140}), caption, c, kCaptionSize);
+    on_click(o, [eng, act = std::move(act)] {
+      if (auto* d = director_of(*eng)) act(*d);
+    });
+    return o;
+  };
+  control("Exit", anchor::bottom_left, 30, "EXIT", kBarButton, [](replay::Director& d) { d.end_replay(); });
+  view.play = &control("Play", anchor::bottom_left, 330, "II", kBarButton, [](replay::Director& d) { d.paused = !d.paused; });
+  plat::Object& speed = control("Speed", anchor::bottom_left, 630, "1x", kBarButton, [](replay::Director& d) {
+    d.speed = d.speed < 0.5f ? 1.0f : d.speed < 2.0f ? 4.0f : 0.25f;
   });
   view.speed_caption = speed.find_child("Text");
-  plat::Object& cam = button(e, "Camera", &bar, at(anchor::bottom_left, {930, y}, {w, h}), "CHASE");
-  on_click(cam, [eng] {
-    if (auto* d = director_of(*eng))
-      d->camera = static_cast<replay::ReplayCamera>((static_cast<int>(d->camera) + 1) % 3);
+  plat::Object& cam = control("Camera", anchor::bottom_left, 930, "CHASE", kBarButton, [](replay::Director& d) {
+    d.camera = static_cast<replay::ReplayCamera>((static_cast<int>(d.camera) + 1) % 3);
   });
   view.camera_caption = cam.find_child("Text");
-  plat::Object& race = button(e, "Race", &bar, at(anchor::bottom_right, {-30, y}, {w, h}), "RACE IT", Color::hex(0x1E5030));
-  on_click(race, [eng] {
-    if (auto* d = director_of(*eng)) d->race_replay();
-  });
+  plat::Object& race = control("Race", anchor::bottom_right, -30, "RACE IT", theme::kGoButton,
+                               [](replay::Director& d) { d.race_replay(); });
   view.race = &race;
   bar.set_active(false);
 

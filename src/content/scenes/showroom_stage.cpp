@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/art/menu_models.hpp"
 #include "engine/render/assets.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh_builder.hpp"
@@ -114,7 +115,41 @@ std::shared_ptr<plat::Mesh> pool_mesh() {
   return plat::Assets::get().add(b.build("stage_pool"));
 }
 
+// The shadow's quad reaches this far past the car's outline, in fractions of its half size.
+constexpr float kShadowMargin = 0.4f;
+
 }  // namespace
+
+std::shared_ptr<plat::Mesh> stage_shadow_mesh(const plat::CarModel& car) {
+  const float sx = car.width * 0.5f * (1 + kShadowMargin), sz = car.length * 0.5f * (1 + kShadowMargin);
+  plat::MeshBuilder b(1);
+  b.quad_uv({-sx, 0.006f, -sz}, {-sx, 0.006f, sz}, {sx, 0.006f, sz}, {sx, 0.006f, -sz}, {0, 0}, {0, 1}, {1, 1}, {1, 0});
+  return b.build("stage car shadow");
+}
+
+std::shared_ptr<plat::Material> stage_shadow_material() {
+  auto& assets = plat::Assets::get();
+  if (auto m = assets.find_material("stage_car_shadow")) return m;
+  // A rounded box as dark as it gets inside the car's outline, falling off softly outside it
+  // (more under the car's ends, where the wheels stand, than past its sides).
+  const int n = 64;
+  auto tex = plat::Texture::solid("stage car shadow", Color(0, 0, 0, 0), n, n);
+  const float core = 1.0f / (1 + kShadowMargin);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float u = std::fabs((float(x) + 0.5f) / float(n) * 2 - 1), v = std::fabs((float(y) + 0.5f) / float(n) * 2 - 1);
+      // How far outside the outline, 0 at it and 1 at the quad's edge.
+      const float du = std::max(u - core, 0.0f) / (1 - core), dv = std::max(v - core, 0.0f) / (1 - core);
+      const float out = std::min(std::sqrt(du * du + dv * dv), 1.0f);
+      const float fall = (1 - out) * (1 - out);
+      tex->set_pixel(x, y, Color(0, 0, 0, 0.82f * fall));
+    }
+  tex->wrap = plat::TextureWrap::clamp;
+  auto mat = assets.make_material("stage_car_shadow", "transparent", Color(0, 0, 0, 1));
+  mat->main_texture = tex;
+  mat->set_float("_Cull", 0);
+  return mat;
+}
 
 void build_showroom_stage(plat::Engine& e, float scale) {
   Object& stage = e.create("Stage");
@@ -139,6 +174,9 @@ void build_showroom_stage(plat::Engine& e, float scale) {
   Object& floor = e.create("StageFloor", &stage);
   auto floor_mat = stage_material("stage_floor", "transparent", Color(0.07f, 0.08f, 0.10f, 0.78f));
   floor_mat->set_float("_Glossiness", 0.6f);
+  // The stage's layers go down floor, turntable, light pool, and only then the car's contact
+  // shadow (blended like them, at the same height): drawn before them, they would wash it out.
+  floor_mat->render_queue = -3;
   floor.add<plat::MeshRenderer>(floor_mesh(), floor_mat);
 
   Object& pool = e.create("LightPool", &stage);
@@ -147,7 +185,16 @@ void build_showroom_stage(plat::Engine& e, float scale) {
   auto tex = plat::Texture::generated("stage pool", "radial", 64, 64, {Color::white()});
   tex->wrap = plat::TextureWrap::clamp;
   pool_mat->main_texture = tex;
+  pool_mat->render_queue = -1;
   pool.add<plat::MeshRenderer>(pool_mesh(), pool_mat);
+
+  Object& table = e.create("Turntable");
+  table.set_local_scale({scale, 1, scale});
+  // Polished like the floor: the car's reflection shows through it.
+  auto table_mat = stage_material("garage_turntable", "transparent", Color(1, 1, 1, 0.72f));
+  table_mat->set_float("_Glossiness", 0.7f);
+  table_mat->render_queue = -2;  // over the stage floor, under the light pool and the car's shadow
+  table.add<plat::MeshRenderer>(models::turntable(), table_mat);
 }
 
 }  // namespace content

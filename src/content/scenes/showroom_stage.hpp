@@ -4,6 +4,9 @@
 // "PhotoThreeQuarter" on the object "Stage"); a player never sees it.
 #pragma once
 
+#include <memory>
+
+#include "content/art/car_model.hpp"
 #include "engine/core/core.hpp"
 
 namespace content {
@@ -22,7 +25,14 @@ class StagePhoto : public plat::Component {
   void photo(float yaw, float pitch);
 };
 
-// Builds the stage around the turntable: the reflecting floor, the backdrop and the lights.
+// Builds the stage: the turntable ("Turntable", at `scale`), the reflecting floor, the backdrop
+// and the lights.
 void build_showroom_stage(plat::Engine& e, float scale);
+
+// The car's contact shadow on the stage, in the car's own space: dark right up to the car's
+// outline and fading a short way beyond it, so it reads round a black car as round a white one
+// and leaves the floor's reflection showing further out. Drawn after the stage's floor layers.
+std::shared_ptr<plat::Mesh> stage_shadow_mesh(const plat::CarModel& car);
+std::shared_ptr<plat::Material> stage_shadow_material();
 
 }  // namespace content

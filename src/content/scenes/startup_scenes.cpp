@@ -3,6 +3,7 @@
 
 #include "content/data/game_data.hpp"
 #include "content/scenes/scenes.hpp"
+#include "content/theme.hpp"
 #include "game/flow/loading.hpp"
 #include "game/flow/startup.hpp"
 #include "engine/render/font.hpp"
@@ -16,7 +17,7 @@ namespace {
 using namespace plat::ui;
 
 constexpr plat::Color kPanel = plat::Color::hex(0x101820);
-constexpr plat::Color kAmber = plat::Color::hex(0xFFB000);
+using theme::kAmber;
 
 // The intro's steps over the tables the game checked when it started: each finds its table
 // filled, so the bar shows the content the player is about to see.

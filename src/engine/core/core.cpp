@@ -52,15 +52,22 @@ Routine& Routine::then(std::function<void()> a) {
 // Static instances
 
 namespace {
-std::vector<void**>& static_slots() {
-  static std::vector<void**> slots;
+std::vector<StaticResetRegistry::Slot*>& static_slots() {
+  static std::vector<StaticResetRegistry::Slot*> slots;
   return slots;
+}
+
+// The engines alive, oldest first; the last is the current one.
+std::vector<Engine*>& live_engines() {
+  static std::vector<Engine*> engines;
+  return engines;
 }
 }  // namespace
 
-void StaticResetRegistry::add(void** slot) { static_slots().push_back(slot); }
-void StaticResetRegistry::reset_all() {
-  for (void** s : static_slots()) *s = nullptr;
+void StaticResetRegistry::add(Slot* slot) { static_slots().push_back(slot); }
+void StaticResetRegistry::reset_for(const Engine& e) {
+  for (Slot* s : static_slots())
+    if (s->owner == &e) *s = {};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -164,12 +171,17 @@ void Object::set_parent(Object* p, bool keep_world) {
   const bool was_active = active_in_hierarchy();
   auto& old_list = parent_ ? parent_->children_ : engine_->roots_;
   old_list.erase(std::remove(old_list.begin(), old_list.end(), this), old_list.end());
+  const int watchers = static_cast<int>(pose_watchers_);
+  if (watchers && parent_) parent_->add_pose_watchers(-watchers);
   parent_ = p;
   (p ? p->children_ : engine_->roots_).push_back(this);
+  if (watchers && p) p->add_pose_watchers(watchers);
   if (keep_world) {
     set_position(wp);
     set_rotation(wr);
   }
+  // A new parent is a new pose, or at least a new ancestry, even where the world pose was kept.
+  if (pose_watchers_) pose_changed();
   if (was_active != active_in_hierarchy()) engine_->refresh_liveness(*this);
 }
 
@@ -200,9 +212,31 @@ Vec3 Object::position() const { return parent_ ? parent_->transform_point(local_
 Quat Object::rotation() const { return parent_ ? (parent_->rotation() * local_rot_).normalized() : local_rot_; }
 Vec3 Object::lossy_scale() const { return parent_ ? scale(parent_->lossy_scale(), local_scale_) : local_scale_; }
 
-void Object::set_position(const Vec3& w) { local_pos_ = parent_ ? parent_->inverse_transform_point(w) : w; }
+void Object::set_position(const Vec3& w) {
+  local_pos_ = parent_ ? parent_->inverse_transform_point(w) : w;
+  if (pose_watchers_) pose_changed();
+}
 void Object::set_rotation(const Quat& w) {
   local_rot_ = parent_ ? (parent_->rotation().inverse() * w).normalized() : w.normalized();
+  if (pose_watchers_) pose_changed();
+}
+
+void Object::pose_changed() {
+  for (const auto& c : components_)
+    if (c->watch_pose_) c->on_pose_changed();
+  for (Object* ch : children_)
+    if (ch->pose_watchers_) ch->pose_changed();
+}
+
+void Object::add_pose_watchers(int n) {
+  for (Object* o = this; o; o = o->parent_)
+    o->pose_watchers_ = static_cast<uint32_t>(static_cast<int64_t>(o->pose_watchers_) + n);
+}
+
+void Component::watch_pose(bool on) {
+  if (on == watch_pose_ || !object_) return;
+  watch_pose_ = on;
+  object_->add_pose_watchers(on ? 1 : -1);
 }
 
 Vec3 Object::transform_point(const Vec3& p) const {
@@ -237,13 +271,19 @@ void Object::destroy() {
 
 Engine::Engine() {
   slots_.emplace_back();  // slot 0 is null
+  live_engines().push_back(this);
 }
+
+Engine* Engine::current() { return live_engines().empty() ? nullptr : live_engines().back(); }
 
 Engine::~Engine() {
   // Tear down in a defined order: every component hears on_disable/on_destroy.
   const std::vector<Object*> rs = roots_;
   for (Object* r : rs) destroy_now(*r);
-  StaticResetRegistry::reset_all();
+  StaticResetRegistry::reset_for(*this);
+  // What the members log as they go goes to the engine before this one (or the process log).
+  auto& live = live_engines();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 Object& Engine::create(std::string name, Object* parent) {
@@ -306,14 +346,14 @@ Object* Engine::find(std::string_view name) const {
     return (o && o->active_in_hierarchy()) ? o : nullptr;
   }
   auto pred = [&](const Object& o) { return o.name == name; };
-  for (Object* r : roots())
+  for (Object* r : roots_)
     if (Object* f = find_first(r, pred)) return f;
   return nullptr;
 }
 
 Object* Engine::find_with_tag(std::string_view tag) const {
   auto pred = [&](const Object& o) { return o.tag == tag; };
-  for (Object* r : roots())
+  for (Object* r : roots_)
     if (Object* f = find_first(r, pred)) return f;
   return nullptr;
 }
@@ -330,8 +370,8 @@ Object* Engine::find_path(std::string_view path) const {
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   const auto slash = path.find('/');
   const std::string_view root = path.substr(0, slash);
-  for (Object* r : roots()) {
-    if (r->name != root) continue;
+  for (Object* r : roots_) {
+    if (r->destroy_pending_ || r->name != root) continue;
     if (slash == std::string_view::npos) return r;
     if (Object* f = r->find_child(path.substr(slash + 1))) return f;
   }
@@ -697,8 +737,10 @@ void Engine::destroy_now(Object& o) {
     cancel(*c, {});
     if (c->live_) set_live(*c, false);
   }
-  for (auto& c : o.components_)
+  for (auto& c : o.components_) {
     if (c->awoken_) c->on_destroy();
+    c->watch_pose(false);  // before the object leaves its parent, whose count includes it
+  }
   pending_start_.erase(std::remove_if(pending_start_.begin(), pending_start_.end(),
                                       [&](Component* c) { return &c->object() == &o; }),
                        pending_start_.end());
@@ -724,6 +766,7 @@ void Engine::flush_destroyed() {
       cancel(*c, {});
       if (c->live_) set_live(*c, false);
       if (c->awoken_) c->on_destroy();
+      c->watch_pose(false);
       std::erase(pending_start_, c);
       std::erase_if(o.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
@@ -776,7 +819,7 @@ void Engine::unload_scene() {
     }
   pending_destroy_.clear();
   pending_destroy_components_.clear();
-  StaticResetRegistry::reset_all();
+  StaticResetRegistry::reset_for(*this);
 }
 
 bool Engine::load_scene_now(std::string_view name) {
@@ -823,6 +866,10 @@ void Engine::set_service(const std::type_info& t, void* p) {
 }
 
 void* Engine::get_service(const std::type_info& t) const {
+  // Game code asks for services every frame. One type's type_info is nearly always one object,
+  // so its address answers at once; comparing names (what equality does) is the fallback.
+  for (const auto& s : services_)
+    if (s.first == &t) return s.second;
   for (const auto& s : services_)
     if (*s.first == t) return s.second;
   return nullptr;

@@ -152,6 +152,15 @@ class Component {
   virtual void on_trigger_exit(Collider&) {}
   virtual void on_collision_enter(const Collision&) {}
 
+  // Pose watching, for a service that keeps its own copy of where an object is (the physics
+  // world's static colliders): a watching component hears on_pose_changed whenever a transform
+  // setter of its object or of an ancestor runs, or its object changes parent, instead of the
+  // service comparing poses every step. Ends by itself when the component is destroyed.
+  void watch_pose(bool on);
+  bool watching_pose() const { return watch_pose_; }
+  // Called from inside the setter: note the change and act on it later, change nothing here.
+  virtual void on_pose_changed() {}
+
   // Named operations: the targets of scheduled calls, button events and automation.
   using Op = std::function<void()>;
   using ObjOp = std::function<void(Object*)>;
@@ -193,6 +202,7 @@ class Component {
   bool started_ = false;
   bool live_ = false;
   bool destroy_pending_ = false;
+  bool watch_pose_ = false;
   uint8_t hooks_ = hooks::kAll;  // which frame passes call it; all unless made by Object::add
   bool listed_mark_ = false;     // scratch for the engine's list upkeep
   std::vector<NamedOp> ops_;
@@ -255,9 +265,20 @@ class Object {
   Vec3 local_position() const { return local_pos_; }
   Quat local_rotation() const { return local_rot_; }
   Vec3 local_scale() const { return local_scale_; }
-  void set_local_position(const Vec3& p) { local_pos_ = p; }
-  void set_local_rotation(const Quat& q) { local_rot_ = q.normalized(); }
-  void set_local_scale(const Vec3& s) { local_scale_ = s; }
+  void set_local_position(const Vec3& p) {
+    local_pos_ = p;
+    if (pose_watchers_) pose_changed();
+  }
+  void set_local_rotation(const Quat& q) {
+    local_rot_ = q.normalized();
+    if (pose_watchers_) pose_changed();
+  }
+  void set_local_scale(const Vec3& s) {
+    local_scale_ = s;
+    if (pose_watchers_) pose_changed();
+  }
+  // A component on this object or below watches its pose (Component::watch_pose).
+  bool pose_watched() const { return pose_watchers_ != 0; }
   Vec3 position() const;
   Quat rotation() const;
   Vec3 lossy_scale() const;
@@ -342,6 +363,10 @@ class Object {
   friend class Component;
   explicit Object(Engine& e) : engine_(&e) {}
   void attach(std::unique_ptr<Component> c);
+  // Tells the pose-watching components here and below that the world pose may have changed.
+  void pose_changed();
+  // Counts `n` more (or fewer) watchers on this object and every ancestor.
+  void add_pose_watchers(int n);
   template <class T>
   void collect_in_children(std::vector<T*>& out, bool include_inactive) const {
     for (auto* t : get_all<T>()) out.push_back(t);
@@ -359,6 +384,9 @@ class Object {
   Vec3 local_pos_{};
   Quat local_rot_{};
   Vec3 local_scale_{1, 1, 1};
+  // Pose-watching components on this object and its descendants: a setter with none to tell
+  // costs one test.
+  uint32_t pose_watchers_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
   // get<T>() results by type (a T*, or null for none); cleared whenever a component is added or
   // marked for destruction.
@@ -394,22 +422,31 @@ struct Time {
 
 class StaticResetRegistry {
  public:
-  static void add(void** slot);
-  static void reset_all();
+  struct Slot {
+    void* ptr = nullptr;
+    const Engine* owner = nullptr;  // the engine of the component it points at
+  };
+  static void add(Slot* slot);
+  // Clears the slots that point into `e` (its scene unloads, or it is torn down).
+  static void reset_for(const Engine& e);
 };
 
 template <class T>
 class StaticRef {
  public:
-  StaticRef() { StaticResetRegistry::add(reinterpret_cast<void**>(&ptr_)); }
-  StaticRef& operator=(T* p) { ptr_ = p; return *this; }
-  T* get() const { return ptr_; }
-  T* operator->() const { return ptr_; }
-  explicit operator bool() const { return ptr_ != nullptr; }
-  bool operator==(const T* p) const { return ptr_ == p; }
+  StaticRef() { StaticResetRegistry::add(&slot_); }
+  StaticRef& operator=(T* p) {
+    slot_.ptr = p;
+    slot_.owner = p ? &p->engine() : nullptr;
+    return *this;
+  }
+  T* get() const { return static_cast<T*>(slot_.ptr); }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return slot_.ptr != nullptr; }
+  bool operator==(const T* p) const { return slot_.ptr == p; }
 
  private:
-  T* ptr_ = nullptr;
+  StaticResetRegistry::Slot slot_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -453,8 +490,9 @@ class Engine {
   Object* find_path(std::string_view path) const;
   template <class T>
   T* find_component() const {
-    for (Object* o : roots())
-      if (auto* t = o->get_in_children<T>()) return t;
+    for (Object* o : roots_)
+      if (!o->destroyed())
+        if (auto* t = o->get_in_children<T>()) return t;
     return nullptr;
   }
   std::vector<Object*> roots() const;
@@ -500,6 +538,11 @@ class Engine {
   bool suspended() const { return !suspend_holders_.empty(); }
   // Called with the new state whenever suspension starts or ends (the sound pauses here).
   void on_suspend_changed(std::function<void(bool)> fn) { suspend_changed_.push_back(std::move(fn)); }
+
+  // The engine code runs under: the newest engine still alive (a process usually has one; a test
+  // may make a second inside the first). Registries that code reaches without an engine at hand
+  // (the log, assets, clips) belong to it; null when no engine is alive.
+  static Engine* current();
 
   // Services: one instance per type, owned elsewhere, looked up by type.
   template <class T>

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "engine/core/core.hpp"
+
 namespace plat {
 
 bool parse_log_level(std::string_view name, LogLevel& out) {
@@ -13,9 +15,22 @@ bool parse_log_level(std::string_view name, LogLevel& out) {
   return false;
 }
 
+Log& Log::process() {
+  // Never destroyed: code that logs during static destruction still finds it.
+  static Log* instance = new Log();
+  return *instance;
+}
+
 Log& Log::get() {
-  static Log instance;
-  return instance;
+  Engine* e = Engine::current();
+  return e ? e->own<Log>() : process();
+}
+
+bool Log::first_time(std::string_view key) {
+  if (told_.count(key)) return false;
+  if (told_.size() >= 4096) return false;
+  told_.emplace(key);
+  return true;
 }
 
 void Log::write(LogLevel level, std::string_view text) {
@@ -47,6 +62,25 @@ std::size_t Log::count(std::string_view needle) const {
   return n;
 }
 
-void Log::clear() { lines_.clear(); }
+void Log::clear() {
+  lines_.clear();
+  told_.clear();
+}
+
+std::string printable(std::string_view text, std::size_t max) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char ch : text.substr(0, max)) {
+    if (ch < 0x20 || ch == 0x7f) {
+      out += "\\x";
+      out += kHex[ch >> 4];
+      out += kHex[ch & 15];
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  if (text.size() > max) out += "...";
+  return out;
+}
 
 }  // namespace plat

@@ -134,6 +134,27 @@ class Table {
   std::unique_ptr<Doc> doc_;
 };
 
+// One member of a settings struct, read from the object member of the same name: a number checked
+// against [lo, hi] (`real`), or a true/false (`flag`). An absent member keeps what the struct holds,
+// so a table names only what differs from the defaults. A loader lists a struct's fields once:
+//   read_fields(n, s, {{"travel", &Suspension::travel, 0.03f, 1.0f}, {.key = "steered", .flag = &Axle::steered}});
+template <class S>
+struct Field {
+  std::string_view key;
+  float S::*real = nullptr;
+  float lo = 0, hi = 0;
+  bool S::*flag = nullptr;
+};
+
+// Reads the fields in the order listed (the first problem is the one reported).
+template <class S>
+void read_fields(const Node& object, S& out, std::initializer_list<Field<S>> fields) {
+  for (const Field<S>& f : fields) {
+    if (f.real) out.*f.real = object.real(f.key, f.lo, f.hi, out.*f.real);
+    else if (f.flag) out.*f.flag = object.flag(f.key, out.*f.flag);
+  }
+}
+
 // The whole of a loader: parses `text` as the table `file`, lets `read(root, value)` fill a fresh
 // value, and hands it over only when the table had no problem. False with the message otherwise
 // (`out` is then left as it was).

@@ -429,11 +429,8 @@ float Input::axis(std::string_view name) const {
 float TouchAxes::get(const Engine& e, std::string_view axis) {
   const bool x = axis == "Mouse X", y = axis == "Mouse Y";
   if (!x && !y) {
-    static std::vector<std::string> logged;  // names are the game's own, so this stays tiny
-    if (std::find(logged.begin(), logged.end(), axis) == logged.end()) {
-      logged.emplace_back(axis);
+    if (Log::get().first_time("touch axis:" + std::string(axis)))
       log_warn("touch axes: no axis named '" + std::string(axis) + "', reads 0");
-    }
     return 0;
   }
   const Input* in = e.service<Input>();

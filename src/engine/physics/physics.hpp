@@ -8,12 +8,16 @@
 //   descendants, down to the next Rigidbody) one rigid body. A collider with no Rigidbody above it
 //   is static. Colliders and bodies register with the world when enabled and leave it when
 //   disabled; the world is found through `engine().physics()`.
-// - The step (PhysicsWorld::step, once per fixed step of the frame): read object poses (so a
-//   teleport by game code is honoured), apply accumulated forces, find contacts once (with a small
-//   speculative margin), solve them with sequential impulses over a few sub-steps (soft contacts,
-//   warm starting, friction, restitution, relax pass), integrate, then a swept test for every
-//   fast body against static geometry so that nothing passes through a wall, then write the poses
-//   back and deliver trigger enter/stay/exit and collision enter callbacks.
+// - The step (PhysicsWorld::step, once per fixed step of the frame): redo the static colliders
+//   that are new or moved, read the bodies' poses (so a teleport by game code is honoured) and
+//   the accumulated forces, find contacts once (with a margin that grows with the speed toward
+//   the surface, so nothing passes through a wall), solve them with sequential impulses over a
+//   few sub-steps (soft contacts, warm starting, friction, restitution, relax pass), write the
+//   poses back and deliver trigger enter/stay/exit and collision enter callbacks.
+// - Static colliders are kept in world space with a tree over their bounds. They watch their
+//   object's pose (Component::watch_pose), so a transform setter on the object or an ancestor
+//   marks them moved and nothing is compared from step to step; switching one on or off inserts
+//   or removes its leaf only.
 // - Callbacks go to the live components of both colliders' objects and, for a collider on a child
 //   of a body, also to the body's object, in a fixed order (pairs sorted by registration serial).
 //   Disabling or destroying a collider drops its pairs silently (no exit event), like the platform
@@ -102,6 +106,8 @@ class Collider : public Component {
   void on_enable() override;
   void on_disable() override;
   void on_destroy() override;
+  // Static colliders watch their pose: a move marks them for the world to redo.
+  void on_pose_changed() override;
 
  private:
   friend class PhysicsWorld;
@@ -310,6 +316,9 @@ class PhysicsWorld : public PhysicsStepper {
   void remove(Rigidbody& b);
   // A collider's shape or mesh changed: bring the world's copy up to date now.
   void refresh(Collider& c);
+  // A static collider's object or an ancestor moved: its copy is redone before the next query or
+  // step (called through the collider's pose watch).
+  void moved(Collider& c);
 
   // Diagnostics
   std::size_t collider_count() const;

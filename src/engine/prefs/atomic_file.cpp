@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/core/log.hpp"
+
 namespace plat {
 
 namespace fs = std::filesystem;
@@ -16,6 +18,33 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string errno_text() { return std::strerror(errno); }
+
+const char* kind_of(const fs::file_status& st) {
+  switch (st.type()) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::symlink: return "a symbolic link";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    case fs::file_type::fifo: return "a pipe";
+    case fs::file_type::socket: return "a socket";
+    default: return "not a regular file";
+  }
+}
+
+bool write_all(int fd, std::span<const uint8_t> bytes) {
+  const uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 void sync_parent(const std::string& path) {
 #if !defined(__EMSCRIPTEN__)
@@ -32,8 +61,17 @@ void sync_parent(const std::string& path) {
 
 }  // namespace
 
+FileKind file_kind_at(const std::string& path, std::string* what) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(path, ec);
+  if (ec || st.type() == fs::file_type::not_found) return FileKind::none;
+  if (st.type() == fs::file_type::regular) return FileKind::regular;
+  if (what) *what = kind_of(st);
+  return FileKind::other;
+}
+
 bool write_file_atomically(const std::string& path, std::span<const uint8_t> bytes, bool sync_to_disk,
-                           std::string* error) {
+                           std::string* error, std::string* note) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
     return false;
@@ -42,27 +80,28 @@ bool write_file_atomically(const std::string& path, std::span<const uint8_t> byt
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) {
     fs::create_directories(parent, ec);
-    if (ec) return fail("cannot create folder " + parent.string() + ": " + ec.message());
+    if (ec) return fail("cannot create folder " + printable(parent.string()) + ": " + ec.message());
   }
   const std::string tmp = path + ".tmp";
   const std::string bak = path + ".bak";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot create " + tmp + ": " + errno_text());
-  const uint8_t* p = bytes.data();
-  std::size_t left = bytes.size();
-  bool ok = true;
-  std::string err;
-  while (ok && left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      err = "write failed: " + errno_text();
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+
+  // The file may have been swapped for something else since it was read: only a regular file is
+  // ever replaced.
+  if (std::string what; file_kind_at(path, &what) == FileKind::other)
+    return fail(printable(path) + " is " + what + " now, not a regular file; left as it is");
+  // Created afresh and never through a link, so a link planted at the temporary name cannot
+  // redirect the write. A regular file left there by a write that was cut off is ours: it goes.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(tmp.c_str(), flags, 0644);
+  if (fd < 0 && errno == EEXIST && file_kind_at(tmp) == FileKind::regular && ::unlink(tmp.c_str()) == 0)
+    fd = ::open(tmp.c_str(), flags, 0644);
+  if (fd < 0) {
+    std::string what;
+    const bool foreign = file_kind_at(tmp, &what) == FileKind::other;
+    return fail("cannot create " + printable(tmp) + ": " + (foreign ? "it is " + what + ", left as it is" : errno_text()));
   }
+  bool ok = write_all(fd, bytes);
+  std::string err = ok ? "" : "write failed: " + errno_text();
   if (ok && sync_to_disk && ::fsync(fd) != 0) {
     ok = false;
     err = "flush to disk failed: " + errno_text();
@@ -75,15 +114,24 @@ bool write_file_atomically(const std::string& path, std::span<const uint8_t> byt
     ::unlink(tmp.c_str());
     return fail(err);
   }
-  // The file being replaced stays as the backup: a hard link keeps the main file in place the
-  // whole time; where links are not supported it moves, and a reader then finds the backup.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    const bool bak_gone = ::unlink(bak.c_str()) == 0 || errno == ENOENT;
-    if (bak_gone && ::link(path.c_str(), bak.c_str()) != 0) std::rename(path.c_str(), bak.c_str());
+
+  // Keep the file being replaced as the backup. A hard link keeps the main file in place the
+  // whole time; where links are not supported the file moves, and a reader that finds no main
+  // file loads the backup, which is then the newest complete write. Only a regular backup is
+  // replaced; anything else there stays, and the write goes on without a fresh backup.
+  if (file_kind_at(path) == FileKind::regular) {
+    std::string what;
+    const FileKind at_bak = file_kind_at(bak, &what);
+    if (at_bak == FileKind::other) {
+      if (note) *note = "backup " + printable(bak) + " is " + what + ", not a regular file; no backup kept";
+    } else {
+      // An unremovable backup stays stale; the main file is still replaced atomically below.
+      const bool bak_gone = at_bak == FileKind::none || ::unlink(bak.c_str()) == 0 || errno == ENOENT;
+      if (bak_gone && ::link(path.c_str(), bak.c_str()) != 0) std::rename(path.c_str(), bak.c_str());
+    }
   }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    const std::string why = "cannot replace " + path + ": " + errno_text();
+    const std::string why = "cannot replace " + printable(path) + ": " + errno_text();
     ::unlink(tmp.c_str());
     return fail(why);
   }

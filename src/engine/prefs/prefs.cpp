@@ -1,10 +1,7 @@
 #include "engine/prefs/prefs.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +14,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/prefs/atomic_file.hpp"
 
 namespace plat {
 
@@ -49,48 +47,6 @@ double short_double(float f) {
   return static_cast<double>(f);
 }
 
-// A key or value from the file, as a log line may show it: cut short, control bytes as \xNN, so
-// a hostile store cannot forge lines in the log.
-std::string shown(std::string_view text) {
-  std::string out;
-  for (unsigned char ch : text.substr(0, 200)) {
-    if (ch < 0x20 || ch == 0x7f) {
-      static const char* hex = "0123456789abcdef";
-      out += "\\x";
-      out += hex[ch >> 4];
-      out += hex[ch & 15];
-    } else {
-      out += static_cast<char>(ch);
-    }
-  }
-  if (text.size() > 200) out += "...";
-  return out;
-}
-
-const char* kind_of(const fs::file_status& st) {
-  switch (st.type()) {
-    case fs::file_type::directory: return "a folder";
-    case fs::file_type::symlink: return "a symbolic link";
-    case fs::file_type::block:
-    case fs::file_type::character: return "a device";
-    case fs::file_type::fifo: return "a pipe";
-    case fs::file_type::socket: return "a socket";
-    default: return "not a regular file";
-  }
-}
-
-// What is at `path`, without following a link: none, a regular file, or something else (named
-// in `what`). Only regular files are ever read, replaced, linked or set aside.
-enum class Found { none, regular, other };
-Found what_is_at(const std::string& path, std::string* what = nullptr) {
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(path, ec);
-  if (ec || st.type() == fs::file_type::not_found) return Found::none;
-  if (st.type() == fs::file_type::regular) return Found::regular;
-  if (what) *what = kind_of(st);
-  return Found::other;
-}
-
 int32_t float_to_int(float f) {
   if (std::isnan(f)) return 0;
   if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
@@ -107,7 +63,7 @@ std::string dump(const json& j, int indent) {
 // Reads a whole file. Empty `why` and true: read. False with `why` empty: no such file.
 bool read_whole(const std::string& path, std::string& out, std::string& why) {
   std::error_code ec;
-  if (what_is_at(path, &why) != Found::regular) return false;  // the caller refuses anything else
+  if (file_kind_at(path, &why) != FileKind::regular) return false;  // the caller refuses anything else
   why.clear();
   const std::uintmax_t size = fs::file_size(path, ec);
   if (!ec && size > kMaxFileBytes) {
@@ -134,7 +90,7 @@ std::string utc_stamp() {
 // Moves a bad file out of the way under a name that does not exist yet. Returns the new name,
 // or "" when it could not be moved (it is then left where it is and overwritten by the next save).
 std::string set_aside(const std::string& path) {
-  if (what_is_at(path) != Found::regular) return "";
+  if (file_kind_at(path) != FileKind::regular) return "";
   const std::string base = path + ".corrupt-" + utc_stamp();
   std::error_code ec;
   for (int n = 0; n < 1000; ++n) {
@@ -146,34 +102,6 @@ std::string set_aside(const std::string& path) {
   return "";
 }
 
-bool write_all(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-void sync_folder(const std::string& path) {
-#if !defined(__EMSCRIPTEN__)
-  const fs::path parent = fs::path(path).parent_path();
-  const std::string dir = parent.empty() ? std::string(".") : parent.string();
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-#else
-  (void)path;
-#endif
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -182,6 +110,15 @@ void sync_folder(const std::string& path) {
 std::size_t PrefStore::Hash::operator()(std::string_view s) const noexcept {
   return std::hash<std::string_view>{}(s);
 }
+
+namespace {
+// One sequence for every store, so a revision names one state of one store.
+std::atomic<uint64_t> g_revisions{0};
+}  // namespace
+
+PrefStore::PrefStore() { changed(); }
+
+void PrefStore::changed() { revision_ = g_revisions.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 PrefStore::~PrefStore() {
   if (dirty_ && !path_.empty()) save();
@@ -197,6 +134,7 @@ void PrefStore::put(std::string_view key, Value v) {
   if (it == values_.end()) {
     values_.emplace(std::string(key), v);
     dirty_ = true;
+    changed();
     return;
   }
   Value& cur = it->second;
@@ -206,6 +144,7 @@ void PrefStore::put(std::string_view key, Value v) {
   if (same) return;
   cur = v;
   dirty_ = true;
+  changed();
 }
 
 int32_t PrefStore::get_int(std::string_view key) const {
@@ -229,7 +168,7 @@ float PrefStore::get_float(std::string_view key) const {
 void PrefStore::set_float(std::string_view key, float value) {
   // JSON has no infinity or NaN: such a value would be saved as null and lost at the next start.
   if (!std::isfinite(value)) {
-    log_warn("preference '" + shown(key) + "': " + std::to_string(value) + " is not a finite number; not set");
+    log_warn("preference '" + printable(key) + "': " + std::to_string(value) + " is not a finite number; not set");
     return;
   }
   Value v;
@@ -257,6 +196,7 @@ void PrefStore::clear() {
   if (values_.empty()) return;
   values_.clear();
   dirty_ = true;
+  changed();
 }
 
 std::string PrefStore::to_json_line() const {
@@ -345,7 +285,7 @@ bool parse_prefs(const std::string& text, const std::string& path, std::vector<E
   if (!out) return true;
   out->clear();
   auto complain = [&](const std::string& key, const json& val, const char* what) {
-    log_warn("preference file " + shown(path) + ": key '" + shown(key) + "' holds " + shown(dump(val, -1)) + ", " + what);
+    log_warn("preference file " + printable(path) + ": key '" + printable(key) + "' holds " + printable(dump(val, -1)) + ", " + what);
   };
   if (const auto ints = j.find("int"); ints != j.end()) {
     for (const auto& [key, val] : ints->items()) {
@@ -393,6 +333,19 @@ bool parse_prefs(const std::string& text, const std::string& path, std::vector<E
   return true;
 }
 
+// Moves the parsed entries into the store's map. A key under both sections (a hand edit) ends up
+// with its float value, which comes last.
+template <class Map>
+void take_entries(std::vector<Entry>& entries, Map& values) {
+  for (auto& e : entries) {
+    typename Map::mapped_type v;
+    v.is_float = e.is_float;
+    v.i = e.i;
+    v.f = e.f;
+    values.insert_or_assign(std::move(e.key), v);
+  }
+}
+
 }  // namespace
 
 bool PrefStore::is_store_text(const std::string& text) {
@@ -405,23 +358,19 @@ bool PrefStore::load_text(const std::string& text, std::string* why) {
   std::string reason;
   values_.clear();
   dirty_ = true;
+  changed();
   if (!parse_prefs(text, "(text)", &entries, reason)) {
     if (why) *why = reason;
     return false;
   }
-  for (auto& e : entries) {
-    Value v;
-    v.is_float = e.is_float;
-    v.i = e.i;
-    v.f = e.f;
-    values_.insert_or_assign(std::move(e.key), v);
-  }
+  take_entries(entries, values_);
   return true;
 }
 
 bool PrefStore::open(const std::string& path) {
   if (dirty_ && !path_.empty() && path_ != path) save();
   values_.clear();
+  changed();
   path_ = path;
   dirty_ = false;
   dirty_seen_ = false;
@@ -430,8 +379,8 @@ bool PrefStore::open(const std::string& path) {
 
   // Something that is not a regular file where the store should be (a folder, a device, a pipe,
   // a link) is not ours to read, move or replace: refuse it and keep the store in memory only.
-  if (std::string what; what_is_at(path, &what) == Found::other) {
-    refusal_ = "the preference file " + shown(path) + " is " + what + ", not a regular file; it is left as it is";
+  if (std::string what; file_kind_at(path, &what) == FileKind::other) {
+    refusal_ = "the preference file " + printable(path) + " is " + what + ", not a regular file; it is left as it is";
     log_error(refusal_);
     path_.clear();
     return false;
@@ -457,8 +406,8 @@ bool PrefStore::open(const std::string& path) {
   }
   if (!loaded) {
     std::string bak_why;
-    if (std::string what; what_is_at(bak, &what) == Found::other) {
-      log_error("preference backup " + shown(bak) + " is " + what + ", not a regular file; not read");
+    if (std::string what; file_kind_at(bak, &what) == FileKind::other) {
+      log_error("preference backup " + printable(bak) + " is " + what + ", not a regular file; not read");
     } else if (read_whole(bak, text, bak_why)) {
       if (parse_prefs(text, bak, &entries, bak_why)) {
         loaded = recovered = true;
@@ -474,16 +423,10 @@ bool PrefStore::open(const std::string& path) {
     if (!loaded && had_file) log_error("no usable preference file; starting with empty preferences");
   }
 
-  for (auto& e : entries) {
-    Value v;
-    v.is_float = e.is_float;
-    v.i = e.i;
-    v.f = e.f;
-    // A key under both sections (a hand edit) ends up with its float value.
-    values_.insert_or_assign(std::move(e.key), v);
-  }
+  take_entries(entries, values_);
   // Whatever came from the backup or was repaired goes back into the main file at the next save.
   dirty_ = recovered || (had_file && !loaded);
+  changed();
   return loaded || !had_file;
 }
 
@@ -498,76 +441,13 @@ void PrefStore::report_save_error(const std::string& message) {
 }
 
 bool PrefStore::write_file() {
-  std::error_code ec;
-  const fs::path parent = fs::path(path_).parent_path();
-  if (!parent.empty()) {
-    fs::create_directories(parent, ec);
-    if (ec) {
-      report_save_error("cannot create folder " + parent.string() + ": " + ec.message());
-      return false;
-    }
-  }
   const std::string text = serialize();
-  const std::string tmp = path_ + ".tmp";
-  const std::string bak = path_ + ".bak";
-
-  // Nothing but a regular file of ours is ever replaced: the main file may have been swapped for
-  // something else since it was opened.
-  if (std::string what; what_is_at(path_, &what) == Found::other) {
-    report_save_error(shown(path_) + " is " + what + " now, not a regular file; left as it is");
-    return false;
-  }
-  // Created afresh and never through a link, so a link planted at the temporary name cannot
-  // redirect the write. A regular file left there by a save that was cut off is ours: it goes.
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(tmp.c_str(), flags, 0644);
-  if (fd < 0 && errno == EEXIST && what_is_at(tmp) == Found::regular && ::unlink(tmp.c_str()) == 0)
-    fd = ::open(tmp.c_str(), flags, 0644);
-  if (fd < 0) {
-    std::string what;
-    const bool foreign = what_is_at(tmp, &what) == Found::other;
-    report_save_error("cannot create " + shown(tmp) + ": " + (foreign ? "it is " + what + ", left as it is" : errno_text()));
-    return false;
-  }
-  bool ok = write_all(fd, text);
-  std::string err = ok ? "" : "write failed: " + errno_text();
-  if (ok && sync_to_disk_ && ::fsync(fd) != 0) {
-    ok = false;
-    err = "flush to disk failed: " + errno_text();
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = "close failed: " + errno_text();
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    report_save_error(err);
-    return false;
-  }
-
-  // Keep the file being replaced as the backup. A hard link keeps the main file in place the
-  // whole time; where links are not supported the file moves, and a reader that finds no main
-  // file loads the backup, which is then the newest complete save.
-  // Only a regular backup is replaced; anything else there stays, and the save goes on without
-  // a fresh backup.
-  if (what_is_at(path_) == Found::regular) {
-    std::string what;
-    const Found at_bak = what_is_at(bak, &what);
-    if (at_bak == Found::other) {
-      log_warn("preference backup " + shown(bak) + " is " + what + ", not a regular file; no backup kept");
-    } else {
-      // An unremovable backup stays stale; the main file is still replaced atomically below.
-      const bool bak_gone = at_bak == Found::none || ::unlink(bak.c_str()) == 0 || errno == ENOENT;
-      if (bak_gone && ::link(path_.c_str(), bak.c_str()) != 0) std::rename(path_.c_str(), bak.c_str());
-    }
-  }
-  if (std::rename(tmp.c_str(), path_.c_str()) != 0) {
-    report_save_error("cannot replace the file: " + errno_text());
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (sync_to_disk_) sync_folder(path_);
-  return true;
+  std::string error, note;
+  const bool ok = write_file_atomically(
+      path_, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, sync_to_disk_, &error, &note);
+  if (!note.empty()) log_warn("preference " + note);
+  if (!ok) report_save_error(error);
+  return ok;
 }
 
 bool PrefStore::save() {

@@ -36,7 +36,7 @@ namespace plat {
 
 class PrefStore {
  public:
-  PrefStore() = default;
+  PrefStore();
   // Saves what is still unsaved, so a normal quit never loses a write.
   ~PrefStore();
   PrefStore(const PrefStore&) = delete;
@@ -48,6 +48,11 @@ class PrefStore {
   float get_float(std::string_view key) const;      // 0.0 when absent
   void set_float(std::string_view key, float value);
   bool has_key(std::string_view key) const;
+
+  // Changes whenever a value does (a write of a new value, a clear, a load) and never repeats,
+  // not even across stores: code that derives something from the store every frame keeps what it
+  // derived while the revision is the one it derived it at.
+  uint64_t revision() const { return revision_; }
 
   // --- inspection ---------------------------------------------------------------------------
   bool is_float(std::string_view key) const;        // false when absent
@@ -128,9 +133,11 @@ class PrefStore {
   const Value* find(std::string_view key) const;
   void put(std::string_view key, Value v);
   bool write_file();
+  void changed();
   void report_save_error(const std::string& message);
 
   Map values_;
+  uint64_t revision_ = 0;
   std::string path_;
   bool dirty_ = false;
   bool sync_to_disk_ = true;

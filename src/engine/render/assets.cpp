@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/core.hpp"
 #include "engine/core/log.hpp"
 
 namespace plat {
@@ -194,9 +195,13 @@ std::shared_ptr<Material> Material::clone(std::string new_name) const {
 // --- registry --------------------------------------------------------------------------------
 
 Assets& Assets::get() {
-  static Assets a;
-  return a;
+  if (Engine* e = Engine::current()) return of(*e);
+  // Never destroyed: what is built with no engine alive (tools, plain unit tests) stays valid.
+  static Assets* process = new Assets();
+  return *process;
 }
+
+Assets& Assets::of(Engine& e) { return e.own<Assets>(); }
 
 namespace {
 template <class T, class Table>

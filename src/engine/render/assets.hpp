@@ -5,9 +5,10 @@
 // - Assets are shared: renderers and projectors hold materials by std::shared_ptr, so changing
 //   a material's colour changes every renderer that uses it (the car paint, the neon pool). A
 //   renderer that wants a private copy asks for one (MeshRenderer::instance_material).
-// - The registry is process-wide, like the files of a shipped game: content builders add assets
-//   once (or on every scene build, replacing by name); components look them up by name. Run-time
-//   changes to a shared material last for the session, not just the scene.
+// - The registry belongs to the engine, like the files of a shipped game to its run: content
+//   builders add assets once (or on every scene build, replacing by name); components look them
+//   up by name. Run-time changes to a shared material last for the engine's life, not just the
+//   scene. A second engine (a test after another) starts with an empty registry.
 // - Textures and meshes are plain data with a `version` the backends compare, so a change to the
 //   pixels or vertices is uploaded again; nothing here touches GL.
 // - A missing name is a content fault: the lookup logs it once per name and returns null, and
@@ -151,9 +152,15 @@ class Material {
 // ---------------------------------------------------------------------------------------------
 // The registry
 
+class Engine;
+
+// Each engine has its own registry, made with it and gone with it: what one engine (one test)
+// adds or replaces is never seen by the next.
 class Assets {
  public:
+  // The current engine's registry (`Engine::current()`), or the process's own when none is alive.
   static Assets& get();
+  static Assets& of(Engine& e);
 
   // Adding replaces an asset of the same kind and name (holders of the old one keep it).
   std::shared_ptr<Material> add(std::shared_ptr<Material> m);

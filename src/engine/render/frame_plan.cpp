@@ -213,18 +213,19 @@ void plan_texts(const CameraPass& pass, CameraPlan& cam, FxWriter& fx) {
 float remembered_glow(FxMemory* mem, const LensFlare& f, float dt) {
   const float target = std::max(f.brightness, 0.0f);
   if (!mem) return target;
+  // The fade follows changes of a flare's brightness while it is in view (a script dimming a
+  // lamp as it is blocked). A flare coming into view, the first time or after a while unseen,
+  // shows its brightness at once: a lamp that is on is lit in the first frame that shows it,
+  // a screenshot or a new car on the stage included.
   for (auto& g : mem->flares) {
     if (g.flare != &f) continue;
-    // A flare unseen for a while starts from dark, as one that has just come into view.
-    if (g.seen + 1 < mem->counter) g.glow = 0;
+    if (g.seen + 1 < mem->counter || f.fade_speed <= 0) g.glow = target;
     g.glow = move_towards(g.glow, target, std::max(f.fade_speed, 0.0f) * dt * std::max(target, 1.0f));
-    if (f.fade_speed <= 0) g.glow = target;
     g.seen = mem->counter;
     return g.glow;
   }
-  const float start = f.fade_speed > 0 ? move_towards(0, target, f.fade_speed * dt * std::max(target, 1.0f)) : target;
-  mem->flares.push_back({&f, start, mem->counter});
-  return start;
+  mem->flares.push_back({&f, target, mem->counter});
+  return target;
 }
 
 void plan_flares(const CameraPass& pass, CameraPlan& cam, FxWriter& fx, float dt, FxMemory* mem) {

@@ -2,8 +2,8 @@
 //
 // A catalogue component adds itself when it becomes live (enabled, on an active object) and
 // removes itself when it stops being live; the engine guarantees the pair, also on destruction
-// and at engine teardown. The list is process-wide; `in(engine)` keeps the ones of one engine,
-// so several engines in one process (tests) never see each other's components.
+// and at engine teardown. Each engine keeps its own lists (a service it owns), so several engines
+// in one process (tests) never see each other's components, and a list dies with its engine.
 #pragma once
 
 #include <algorithm>
@@ -16,31 +16,30 @@ namespace plat {
 template <class T>
 class LiveList {
  public:
-  static void add(T* c) { list().push_back(c); }
+  static void add(T* c) { c->engine().template own<Items>().items.push_back(c); }
   static void remove(T* c) {
-    auto& l = list();
-    l.erase(std::remove(l.begin(), l.end(), c), l.end());
+    if (Items* l = c->engine().template service<Items>())
+      l->items.erase(std::remove(l->items.begin(), l->items.end(), c), l->items.end());
   }
   // In the order they became live.
   static std::vector<T*> in(const Engine& e) {
-    std::vector<T*> out;
-    for (T* c : list())
-      if (&c->engine() == &e) out.push_back(c);
-    return out;
+    const Items* l = e.service<Items>();
+    return l ? l->items : std::vector<T*>{};
   }
   // Walks a snapshot, so `f` may enable, disable or destroy components.
   template <class F>
   static void each(const Engine& e, F&& f) {
     for (T* c : in(e)) f(*c);
   }
-  static bool contains(const T* c) { return std::find(list().begin(), list().end(), c) != list().end(); }
+  static bool contains(const T* c) {
+    const Items* l = c->engine().template service<Items>();
+    return l && std::find(l->items.begin(), l->items.end(), c) != l->items.end();
+  }
 
  private:
-  // Never destroyed: an engine torn down during static destruction still finds it.
-  static std::vector<T*>& list() {
-    static auto* l = new std::vector<T*>();
-    return *l;
-  }
+  struct Items {
+    std::vector<T*> items;
+  };
 };
 
 }  // namespace plat

@@ -96,15 +96,25 @@ void ParticleEmitter::simulate(float dt) {
   if (!(dt > 0)) return;
   const float keep = drag > 0 ? std::max(0.0f, 1.0f - drag * dt) : 1.0f;
   const Vec3 fall{0, -kGravity * gravity * dt, 0};
-  for (Particle& p : particles_) {
+  // The ramps in locals: written through the particles, the members would be read again each
+  // time. The same arithmetic as lerp(start_color, end_color, t), in one pass that also drops
+  // the particles whose time is up (keeping the others in order).
+  const Color c0 = start_color;
+  const Color dc{end_color.r - c0.r, end_color.g - c0.g, end_color.b - c0.b, end_color.a - c0.a};
+  const float s0 = start_size, ds = end_size - start_size;
+  std::size_t kept = 0;
+  for (std::size_t i = 0, n = particles_.size(); i < n; ++i) {
+    Particle p = particles_[i];
     p.age += dt;
+    if (p.age >= p.lifetime) continue;
     p.velocity = p.velocity * keep + fall;
     p.position += p.velocity * dt;
     const float t = clamp01(p.age / p.lifetime);
-    p.color = lerp(start_color, end_color, t);
-    p.size = start_size + (end_size - start_size) * t;
+    p.color = {c0.r + dc.r * t, c0.g + dc.g * t, c0.b + dc.b * t, c0.a + dc.a * t};
+    p.size = s0 + ds * t;
+    particles_[kept++] = p;
   }
-  std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+  particles_.resize(kept);
 
   if (emission && rate > 0) {
     carry_ = std::min(carry_ + rate * dt, static_cast<float>(kHardCap));

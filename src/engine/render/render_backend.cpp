@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "engine/render/live_list.hpp"
 #include "engine/render/particles.hpp"
@@ -56,9 +55,8 @@ bool on_seen_layer(const Camera& cam, const Component& c) { return cam.sees_laye
 // A mesh that cannot be drawn is reported once per version.
 bool check_mesh(const Mesh& m) {
   if (m.drawable()) return true;
-  static std::set<std::string> reported;
-  const std::string key = m.name + "#" + std::to_string(m.version);
-  if (reported.size() < 256 && reported.insert(key).second) log_warn("mesh \"" + m.name + "\" not drawn: " + m.problem());
+  const std::string key = "mesh:" + m.name + "#" + std::to_string(m.version);
+  if (Log::get().first_time(key)) log_warn("mesh \"" + m.name + "\" not drawn: " + m.problem());
   return false;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
 
 #include "engine/core/log.hpp"
@@ -150,8 +149,7 @@ std::vector<uint8_t> texture_pixels(const Texture& t) {
     }
   }
   if (!known) {
-    static std::set<std::string> reported;
-    if (reported.size() < 64 && reported.insert(g).second)
+    if (Log::get().first_time("texture generator:" + g))
       log_warn("texture \"" + t.name + "\": unknown generator \"" + g + "\"");
   }
   return out;

@@ -1,7 +1,6 @@
 #include "engine/ui/ui_draw.hpp"
 
 #include <algorithm>
-#include <set>
 #include <string>
 
 #include "engine/core/log.hpp"
@@ -47,8 +46,7 @@ UiVAlign v_align(ui::Align a) {
 }
 
 void report_unknown_sprite(const std::string& name) {
-  static std::set<std::string> reported;
-  if (reported.size() < 128 && reported.insert(name).second) log_warn("ui: no sprite named \"" + name + "\"");
+  if (Log::get().first_time("sprite:" + name)) log_warn("ui: no sprite named \"" + name + "\"");
 }
 
 void draw_image(UiPainter& p, const ui::Image& img, const UiRect& r, float scale, const Look& look) {

@@ -187,24 +187,4 @@ struct CarSettings {
   float top_speed_max_kmh = 240.0f;
 };
 
-// The tuning table: archetypes and the game's cars, in showroom order.
-struct CarCatalogue {
-  std::vector<CarSettings> archetypes;
-  std::vector<CarSettings> cars;
-  // By car index; an index out of range is clamped and logged (the index comes from saved data).
-  const CarSettings& car(int index) const;
-  const CarSettings* find(const std::string& name) const;
-};
-
-struct CarCatalogueResult {
-  CarCatalogue catalogue;
-  std::string error;  // empty on success; else names the file, the car and the field
-  bool ok() const { return error.empty(); }
-};
-
-// Parses the JSON text of data/cars.json. `source` names the file in messages.
-CarCatalogueResult parse_car_catalogue(const std::string& json_text, const std::string& source = "cars.json");
-// Reads and parses data/cars.json from the data folder; a failure is also written to the log.
-CarCatalogueResult load_car_catalogue();
-
 }  // namespace plat

@@ -15,12 +15,13 @@ namespace common {
 
 plat::PrefStore& prefs(plat::Engine& e) {
   if (auto* p = e.service<plat::PrefStore>()) return *p;
-  static std::optional<plat::PrefStore> unkept;
-  static bool told = false;
-  if (!told) {
+  // The engine's own stand-in, so nothing written in one engine (one test) is seen by another.
+  struct Unkept {
+    std::optional<plat::PrefStore> store;
+  };
+  auto& unkept = e.own<Unkept>().store;
+  if (plat::Log::get().first_time("no preference store"))
     plat::log_warn("no preference store: progress of this run is not kept");
-    told = true;
-  }
   unkept.emplace();  // empty again: nothing written before is seen
   return *unkept;
 }

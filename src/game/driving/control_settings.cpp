@@ -15,11 +15,9 @@ int read_choice(const plat::PrefStore& prefs, std::string_view key, int count, i
   if (!prefs.has_key(key)) return absent;
   const int v = prefs.get_int(key);
   if (v >= 0 && v < count) return v;
-  static std::vector<std::string> logged;  // one line per key is enough for a hand-edited store
-  if (std::find(logged.begin(), logged.end(), key) == logged.end()) {
-    logged.emplace_back(key);
+  // One line per key is enough for a hand-edited store.
+  if (plat::Log::get().first_time("controls:" + std::string(key)))
     plat::log_warn("controls: '" + std::string(key) + "' is " + std::to_string(v) + ", out of range; clamped");
-  }
   return std::clamp(v, 0, count - 1);
 }
 
@@ -41,6 +39,17 @@ ControlSettings ControlSettings::read(const plat::PrefStore& prefs) {
     s.offsets[static_cast<std::size_t>(i)] = {x, y};
   }
   return s;
+}
+
+const ControlSettings& ControlSettings::current(const plat::PrefStore& prefs) {
+  // Revisions never repeat across stores, so the revision alone says whose settings these are.
+  thread_local uint64_t revision = 0;
+  thread_local ControlSettings kept;
+  if (revision != prefs.revision()) {
+    kept = read(prefs);
+    revision = prefs.revision();
+  }
+  return kept;
 }
 
 void reset_control_offsets(plat::PrefStore& prefs) {

@@ -48,6 +48,9 @@ struct ControlSettings {
   std::array<plat::Vec2, kControlCount> offsets{};  // canvas units
 
   static ControlSettings read(const plat::PrefStore& prefs);
+  // The same, read again only when the store has changed since the last call on this thread
+  // (the driving controls, their layout and the bot all want it every frame).
+  static const ControlSettings& current(const plat::PrefStore& prefs);
   // How much larger than normal the controls are drawn.
   float scale() const { return size == Size::small ? 0.8f : size == Size::large ? 1.25f : 1.0f; }
 };

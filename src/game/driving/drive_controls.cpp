@@ -121,7 +121,7 @@ void DriveControls::feed() {
   ms_ = ms;
   auto* prefs = engine().service<plat::PrefStore>();
   if (!ms) return;
-  if (prefs) settings_ = ControlSettings::read(*prefs);
+  if (prefs) settings_ = ControlSettings::current(*prefs);
   const float dt = engine().time().unscaled_delta_time;
   ms->auto_accel = settings_.auto_accel;
 

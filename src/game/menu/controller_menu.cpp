@@ -118,6 +118,7 @@ void ControllerMenu::update() {
   car_shop_state();
   outfit_state();
   volume_state();
+  shop_view_state();
 }
 
 void ControllerMenu::volume_state() {

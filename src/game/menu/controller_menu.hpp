@@ -170,6 +170,10 @@ class ControllerMenu : public plat::Component {
   void car_shop_state();
   void outfit_state();
   void volume_state();
+  // The garage camera frames what the open shop list changes (shop_camera.cpp).
+  enum class ShopView { car, wheel, light, neon, driver };
+  void shop_view_state();
+  void frame_shop(ShopView view);
   // Dresses the driver in the worn outfit.
   void dress_driver();
 
@@ -177,4 +181,5 @@ class ControllerMenu : public plat::Component {
   int carneoncurrentidvideo_ = 0, carlightcurrentidvideo_ = 0, carwheelcurrentidvideo_ = 0;
   int Helmetcurrentidvideo_ = 0, Glousecurrentidvideo_ = 0, Jercycurrentidvideo_ = 0;
   int forthis_ = 0;
+  ShopView shop_view_ = ShopView::car;
 };

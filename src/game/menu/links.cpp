@@ -1,6 +1,5 @@
 #include "game/menu/links.hpp"
 
-#include <set>
 
 #include "game/menu/myindex.hpp"
 #include "engine/core/log.hpp"
@@ -8,9 +7,8 @@
 namespace menu {
 
 void report_outside(std::string_view list, long long index, std::size_t size) {
-  static std::set<std::string> told;
   std::string id = std::string(list) + "[" + std::to_string(index) + "]";
-  if (!told.insert(id).second) return;
+  if (!plat::Log::get().first_time("menu list:" + id)) return;
   plat::log_warn("menu: " + id + " is outside the list of " + std::to_string(size) + "; ignored");
 }
 

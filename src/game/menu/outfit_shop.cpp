@@ -1,10 +1,9 @@
 // The driver outfit shop: helmets, jerseys and gloves shown on the driver as they are selected,
-// bought with silver or unlocked by videos, worn the moment an owned one is shown; and the garage
-// camera's swing between the car and the driver.
+// bought with silver or unlocked by videos, worn the moment an owned one is shown. The camera's
+// views of the shops are in shop_camera.cpp.
 #include "game/menu/controller_menu.hpp"
 #include "game/menu/links.hpp"
 #include "engine/prefs/prefs.hpp"
-#include "game/presentation/orbit_cameras.hpp"
 #include "game/progress/progress.hpp"
 
 using menu::set_active;
@@ -161,35 +160,4 @@ void ControllerMenu::Watchavideo_Drivercustom_Jercy() {
 void ControllerMenu::Watchavideo_Drivercustom_Glouse() {
   menu::click(engine());
   ask_for_video("Glouse");
-}
-
-// --- camera views -----------------------------------------------------------------------------------------------
-
-namespace {
-
-struct View {
-  float driver_yaw;
-  plat::Vec3 offset;
-  float distance;
-  int x_min, x_max;
-};
-
-void apply_view(const View& v, plat::Object* driver, plat::Object* camera, plat::Object* target) {
-  if (driver) driver->set_euler({0, v.driver_yaw, 0});
-  auto* orbit = camera ? camera->get<CameraRotate>() : nullptr;
-  if (!orbit) return;
-  orbit->targetObject = target;
-  orbit->targetOffset = v.offset;
-  orbit->minDistance = v.distance;
-  orbit->maxDistance = v.distance;
-  orbit->XMinLimit = v.x_min;
-  orbit->XMaxLimit = v.x_max;
-}
-
-}  // namespace
-
-void ControllerMenu::CarCustom() { apply_view({0, {0, 0, 0}, 3, -180, -20}, Driver.get(), Mycamera.get(), Car_.get()); }
-
-void ControllerMenu::Pilot_Custom() {
-  apply_view({40, {0, -0.86f, 0}, 1, -140, -46}, Driver.get(), Mycamera.get(), Driver.get());
 }

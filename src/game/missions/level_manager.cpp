@@ -106,6 +106,10 @@ void Level_Manager::Level_Comp() {
 }
 
 void Level_Manager::Wait() {
+  // The finish line's interstitial comes between the finish banner and the results card: it
+  // covers neither, and with the game held under it the breakdown and its count-up run once it
+  // has closed.
+  driving::call_on_named(engine(), "ads", "ShowInterstitial");
   driving::set_active(levecmp.get(), true);
   driving::set_active(LevelCmpltText.get(), true);
   driving::set_kinematic(&object(), true);

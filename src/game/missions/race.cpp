@@ -230,7 +230,8 @@ void Level_Cmpt::on_trigger_enter(plat::Collider& other) {
       dc->maxhitcheck();
       dc->LevelCompleteScores();
     }
-    driving::call_on_named(engine(), "ads", "ShowInterstitial");
+    // The interstitial waits for the results card (Level_Manager::Wait): the finish banner has
+    // the screen to itself first.
     if (auto* rpm = RPMMeterScript::rmp.get()) rpm->meterdisable();
   } else {
     driving::set_active(NextNode.get(), true);

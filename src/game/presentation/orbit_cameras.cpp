@@ -47,7 +47,9 @@ void OrbitCamera::set_up(bool set_current_and_desired) {
   if (set_current_and_desired) currentRotation = desiredRotation = rotation;
   xDeg = plat::angle_between(plat::Vec3::right(), self.right());
   yDeg = plat::angle_between(plat::Vec3::up(), self.up());
-  position = targetObject->position() - (rotation * plat::Vec3::forward() * currentDistance + targetOffset);
+  aim = targetObject->position() - targetOffset;
+  aimSet = true;
+  position = aim - rotation * plat::Vec3::forward() * currentDistance;
 }
 
 void OrbitCamera::blend_toward(float rate) {
@@ -81,7 +83,10 @@ void OrbitCamera::distance_and_place() {
   currentDistance = plat::lerp(currentDistance, desiredDistance, kStep * zoomDampening);
   plat::Object* target = targetObject.get();
   if (!target) return;  // the target went with its scene: hold still rather than orbit nothing
-  position = target->position() - (rotation * plat::Vec3::forward() * currentDistance + targetOffset);
+  const plat::Vec3 goal = target->position() - targetOffset;
+  aim = glideToTarget && aimSet ? plat::lerp(aim, goal, kStep * zoomDampening) : goal;
+  aimSet = true;
+  position = aim - rotation * plat::Vec3::forward() * currentDistance;
   object().set_position(position);
 }
 

@@ -27,12 +27,18 @@ class OrbitCamera : public plat::Component {
   int zoomSpeed = 40;
   float zoomDampening = 5;
   float rotateOnOff = 1;  // idle time (in 0.02 steps) before the drift starts; <= 0: never
+  // When set, a new target (or offset) is reached by gliding the looked-at point over frames, at
+  // the distance's own damping, instead of jumping to it: the garage swings from the car to one
+  // of its wheels and back this way.
+  bool glideToTarget = false;
 
   float xDeg = 0, yDeg = 0;
   float currentDistance = 0, desiredDistance = 0;
   plat::Quat currentRotation{}, desiredRotation{}, rotation{};
   plat::Vec3 position{};
   float idleTimer = 0, idleSmooth = 0;
+  plat::Vec3 aim{};  // the point looked at: the target less its offset, or on its way there
+  bool aimSet = false;
 
   static float ClampAngle(float angle, float min, float max);
 

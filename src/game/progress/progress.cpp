@@ -1,7 +1,6 @@
 #include "game/progress/progress.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include "engine/core/log.hpp"
 #include "engine/prefs/prefs.hpp"
@@ -94,9 +93,8 @@ int32_t read_index(const plat::PrefStore& prefs, std::string_view key, int32_t c
   if (v >= 0 && v <= hi) return v;
   const int32_t used = std::clamp(v, 0, hi);
   // Read every frame by the menu: say it once, not sixty times a second.
-  static std::set<std::string> reported;
   std::string id = std::string(key) + "=" + std::to_string(v);
-  if (reported.insert(id).second)
+  if (plat::Log::get().first_time("stored index:" + id))
     plat::log_warn("stored " + id + " is outside 0.." + std::to_string(hi) + "; using " + std::to_string(used));
   return used;
 }

@@ -230,15 +230,29 @@ void spotadsdisplay::Loadads() { ShowAdWhenReady(); }
 
 void spotadsdisplay::ShowAdWhenReady() {
   plat::Ref<spotadsdisplay> self(this);
+  // The show belongs to the scene that asked for it: this object outlives scenes, and a finish
+  // line's interstitial that became ready only after the player had left the results would
+  // otherwise cover the next screen.
+  const uint64_t scene = engine().scene_serial();
+  auto left = [self, scene] {
+    spotadsdisplay* s = self.get();
+    return !s || s->engine().scene_serial() != scene;
+  };
   start_routine(plat::Routine()
-                    .wait_until([self] {
-                      spotadsdisplay* s = self.get();
-                      plat::FallbackAdNetwork* net = s ? s->network() : nullptr;
+                    .wait_until([self, left] {
+                      if (left()) return true;
+                      plat::FallbackAdNetwork* net = self.get()->network();
                       return net && net->is_ready();
                     })
-                    .then([self] {
+                    .then([self, left] {
                       spotadsdisplay* s = self.get();
-                      plat::FallbackAdNetwork* net = s ? s->network() : nullptr;
+                      if (!s) return;
+                      if (left()) {
+                        plat::log_info(std::string("ads: the ") + s->placement() +
+                                       " show asked for in a scene since left is not shown");
+                        return;
+                      }
+                      plat::FallbackAdNetwork* net = s->network();
                       if (!net) return;
                       net->show(s->placement(), [self](plat::ShowResult r) {
                         if (spotadsdisplay* c = self.get()) c->HandleAdResult(r);

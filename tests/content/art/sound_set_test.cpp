@@ -61,7 +61,10 @@ const ClipCase kClips[] = {
 class SynthClips : public ::testing::Test {
  protected:
   void SetUp() override { plat::Clips::get().clear(); }
-  void TearDown() override { plat::Clips::get().clear(); }
+  void TearDown() override {
+    plat::Clips::get().clear();
+    plat::Clips::get().set_synthesis(true);
+  }
 };
 
 TEST_F(SynthClips, EveryClipIsRegisteredOnceAndSoundsClean) {
@@ -111,6 +114,43 @@ TEST_F(SynthClips, StandInsKnownOnlyByNameAreFilledInPlace) {
   EXPECT_FALSE(stand_in->samples.empty());
   EXPECT_GT(stand_in->version, version) << "so a backend uploads the new samples";
   EXPECT_NEAR(stand_in->duration(), synth::beep()->duration(), 1e-6f);
+}
+
+// Where nothing sounds, no samples are made, yet every clip plays for exactly as long as the
+// made one would (a countdown or a results screen timed by its sounds runs the same); turning
+// synthesis on later fills in the clips already handed out.
+TEST_F(SynthClips, WithSynthesisOffEveryClipIsAStandInOfTheMadeLength) {
+  auto& clips = plat::Clips::get();
+  synth::provide_sound_set();
+  clips.set_synthesis(false);
+  std::vector<std::shared_ptr<AudioClip>> held;
+  for (std::string_view name : synth::clip_names()) {
+    SCOPED_TRACE(std::string(name));
+    auto c = clips.find(name);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->samples.empty()) << "made although nothing sounds";
+    EXPECT_EQ(clips.find(name), c) << "one stand-in per name";
+    held.push_back(c);
+  }
+  clips.set_synthesis(true);
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const std::string_view name = synth::clip_names()[i];
+    SCOPED_TRACE(std::string(name));
+    const float stood_in = held[i]->duration();
+    ASSERT_EQ(clips.find(name), held[i]) << "filled in place";
+    EXPECT_FALSE(held[i]->samples.empty());
+    EXPECT_EQ(held[i]->duration(), stood_in) << "to the last bit";
+  }
+}
+
+TEST_F(SynthClips, WithSynthesisOffARecipeOfUnknownLengthIsStillMade) {
+  auto& clips = plat::Clips::get();
+  clips.provide("tone", [] { return synth::beep(); });
+  clips.set_synthesis(false);
+  auto c = clips.find("tone");
+  clips.set_synthesis(true);
+  ASSERT_TRUE(c);
+  EXPECT_FALSE(c->samples.empty()) << "a stand-in of length 0 would end at once";
 }
 
 TEST_F(SynthClips, SameSamplesEveryTime) {

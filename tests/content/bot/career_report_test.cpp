@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "game/driving/vehicle_input.hpp"
 #include "game/missions/driftchecker.hpp"
@@ -18,7 +20,7 @@ namespace {
 TEST(CareerReport, DISABLED_TheBotThroughEveryCareerLevel) {
   const auto& table = content::shipped_game_data().missions;
   int finished = 0, missions_met = 0, bonuses_met = 0;
-  long long drift = 0, edge = 0;
+  long long drift = 0, edge = 0, coins = 0;
   double left = 0;
   for (std::size_t level = 0; level < table.career_levels(); ++level) {
     testing_rig::GameRig rig;
@@ -35,20 +37,27 @@ TEST(CareerReport, DISABLED_TheBotThroughEveryCareerLevel) {
     auto* in = rig.engine.find_with_tag("CAR")->get<VehicleStandardInput>();
     const bool done = line && line->get<Level_Cmpt>()->Once && !clock->TimerOn;
     const float seconds_left = clock->Minutes * 60 + clock->Sec_;
-    std::printf("[career] %2zu %-10s %-12s %4.0f s left  mission %-6s bonus %-6s drift %7d  edge %7d\n", level,
-                table.scene_name[level].c_str(), done ? "finished" : "NOT FINISHED", seconds_left,
-                dc->_Task1 ? "met" : "missed", dc->_Task2 ? "met" : "missed", in->_totaldriftscore,
-                in->_totaledgedriftscore);
+    const bool mission = dc->_Task1, bonus = dc->_Task2;
+    const int level_drift = in->_totaldriftscore, level_edge = in->_totaledgedriftscore;
+    // What the results pay: the coins once the count-up has run, and every key the level left in
+    // the store (folded to one number, so any change to what is saved shows).
+    rig.seconds(12.0f);
+    const std::size_t store = std::hash<std::string>{}(rig.prefs.to_json_line());
+    std::printf("[career] %2zu %-10s %-12s %4.0f s left  mission %-6s bonus %-6s drift %7d  edge %7d  coins %6d  store %016zx\n",
+                level, table.scene_name[level].c_str(), done ? "finished" : "NOT FINISHED", seconds_left,
+                mission ? "met" : "missed", bonus ? "met" : "missed", level_drift, level_edge,
+                rig.prefs.get_int("TCoins"), store);
     finished += done;
-    missions_met += dc->_Task1;
-    bonuses_met += dc->_Task2;
-    drift += in->_totaldriftscore;
-    edge += in->_totaledgedriftscore;
+    missions_met += mission;
+    bonuses_met += bonus;
+    drift += level_drift;
+    edge += level_edge;
+    coins += rig.prefs.get_int("TCoins");
     left += seconds_left;
     EXPECT_TRUE(done) << "level " << level;
   }
-  std::printf("[career] totals: %d finished, %d missions met, %d bonuses met, drift %lld, edge %lld, %.0f s left\n",
-              finished, missions_met, bonuses_met, drift, edge, left);
+  std::printf("[career] totals: %d finished, %d missions met, %d bonuses met, drift %lld, edge %lld, %.0f s left, coins %lld\n",
+              finished, missions_met, bonuses_met, drift, edge, left, coins);
 }
 
 }  // namespace

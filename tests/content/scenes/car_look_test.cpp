@@ -1,10 +1,12 @@
 // A car looks the same in the garage and on the track, and the table of looks is checked.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
 #include "content/art/car_look.hpp"
+#include "content/scenes/showroom_stage.hpp"
 #include "engine/render/renderers.hpp"
 #include "support/game_rig.hpp"
 #include "support/menu_fixture.hpp"
@@ -41,6 +43,8 @@ TEST_F(MenuTest, ABoughtCarKeepsItsGaragePaintOnTheTrack) {
     ASSERT_TRUE(shown(path));
     const plat::Color garage_paint = body_colour(obj(path), plat::kCarPaint);
     const plat::Color garage_accent = body_colour(obj(path), plat::kCarAccent);
+    // Materials belong to the engine that made them: ask for the stage's while the garage's runs.
+    const std::shared_ptr<plat::Material> stage_shadow = content::stage_shadow_material();
 
     testing_rig::GameRig level;
     level.quick(1, true, car);
@@ -50,15 +54,18 @@ TEST_F(MenuTest, ABoughtCarKeepsItsGaragePaintOnTheTrack) {
     ASSERT_TRUE(body->active_in_hierarchy()) << "the selected car is the one in play";
     expect_same(body_colour(body, plat::kCarPaint), garage_paint, "paint");
     expect_same(body_colour(body, plat::kCarAccent), garage_accent, "accent");
-    // The car sits on the road on its soft contact shadow, in the garage and in the level.
-    for (plat::Object* shadow : {obj("Cars/Car" + std::to_string(car) + "/Shadow"),
-                                 level.engine.find_path("Car" + std::to_string(car) + "/Shadow")}) {
+    // The car sits on its soft contact shadow: the stage's own in the garage (dark up to the
+    // car's outline, over the reflecting floor), the road's in the level.
+    const std::pair<plat::Object*, std::shared_ptr<plat::Material>> shadows[] = {
+        {obj("Cars/Car" + std::to_string(car) + "/Shadow"), stage_shadow},
+        {level.engine.find_path("Car" + std::to_string(car) + "/Shadow"), plat::car_shadow_material()}};
+    for (const auto& [shadow, material] : shadows) {
       ASSERT_NE(shadow, nullptr);
       auto* r = shadow->get<plat::MeshRenderer>();
       ASSERT_NE(r, nullptr);
       EXPECT_TRUE(shadow->active_in_hierarchy() && r->enabled() && r->mesh);
       ASSERT_FALSE(r->materials.empty());
-      EXPECT_EQ(r->materials[0], plat::car_shadow_material());
+      EXPECT_EQ(r->materials[0], material);
     }
   }
 }

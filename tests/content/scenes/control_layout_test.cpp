@@ -69,6 +69,23 @@ TEST(ControlLayout, EverySizeAndBothHandsFitTheSmallestPhone) {
       }
 }
 
+// The layout follows the screen as well as the store: a phone turned (or a window resized) to
+// the smallest screen with its notch has every control inside the new safe area a frame later.
+TEST(ControlLayout, AChangedScreenOrSafeAreaPlacesTheControlsAgain) {
+  testing_rig::GameRig rig;
+  rig.quick(0, true);
+  ASSERT_TRUE(rig.load("India"));
+  rig.seconds(3.2f);
+  rig.screen = {844, 390};
+  rig.frames(1);
+  check_layout(rig, {}, "smaller screen");
+  const plat::ui::SafeInsets notch{47, 47, 0, 21};
+  rig.engine.provide<plat::ui::SafeInsets>(const_cast<plat::ui::SafeInsets*>(&notch));
+  rig.frames(1);
+  check_layout(rig, notch, "a notch");
+  rig.engine.provide<plat::ui::SafeInsets>(nullptr);
+}
+
 TEST(ControlLayout, MovedControlsStayWithinReachAndMirrorWithTheLayout) {
   testing_rig::GameRig rig;
   rig.quick(0, true);

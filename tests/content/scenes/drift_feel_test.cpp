@@ -14,6 +14,7 @@
 #include "content/bot/bot.hpp"
 #include "engine/math/elementary.hpp"
 #include "engine/physics/physics.hpp"
+#include "content/data/car_catalogue.hpp"
 #include "engine/vehicle/car_settings.hpp"
 #include "engine/vehicle/vehicle.hpp"
 #include "game/driving/links.hpp"
@@ -115,7 +116,7 @@ struct Archetype {
 void PrintTo(const Archetype& a, std::ostream* os) { *os << a.name; }
 
 std::vector<Archetype> archetypes() {
-  auto r = plat::load_car_catalogue();
+  auto r = content::load_car_catalogue();
   EXPECT_TRUE(r.ok()) << r.error;
   std::vector<Archetype> out;
   for (const auto& a : r.catalogue.archetypes)

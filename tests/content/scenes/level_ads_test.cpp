@@ -6,6 +6,7 @@
 #include "support/game_rig.hpp"
 #include "engine/ads/ad_overlay.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/physics/physics.hpp"
 #include "game/driving/vehicle_input.hpp"
 #include "game/missions/driftchecker.hpp"
 #include "game/missions/level_manager.hpp"
@@ -41,6 +42,23 @@ struct AdLevel : ::testing::Test {
     rig.seconds(2.1f);
     ASSERT_TRUE(rig.shown("HUD/TimeUp"));
   }
+  // Career level 0 through Ready and Go, then over the finish line on the last lap.
+  void run_to_the_finish() {
+    rig.career(0);
+    ASSERT_TRUE(rig.load("India"));
+    rig.seconds(3.2f);
+    auto* laps = RaceManager::rm.get();
+    ASSERT_NE(laps, nullptr);
+    laps->CurrentLap = laps->TotalNoOfLaps;
+    plat::Object* line = rig.obj("FinishLine");
+    ASSERT_NE(line, nullptr);
+    line->set_active(true);
+    auto* body = rig.engine.find_with_tag("CAR")->get_in_children<plat::Collider>();
+    ASSERT_NE(body, nullptr);
+    line->get<Level_Cmpt>()->on_trigger_enter(*body);
+    ASSERT_TRUE(line->get<Level_Cmpt>()->Once);
+  }
+  Level_Manager& results() { return *rig.engine.find_with_tag("CAR")->get<Level_Manager>(); }
   void watch_to_the_end_and_close() {
     ASSERT_TRUE(rig.until([&] { return ads().showing() && ads().showing()->finished(); }, 20));
     ASSERT_TRUE(rig.tap("AdService/AdOverlay/Close"));
@@ -109,6 +127,58 @@ TEST_F(AdLevel, AContinueVideoThatComesTooLatePaysNothingOnTheFailedLevel) {
   EXPECT_FALSE(rig.shown("HUD/Driving"));
   EXPECT_TRUE(clock().TimerOn);
   EXPECT_EQ(rig.prefs.get_int("TCoins"), coins);
+}
+
+// The finish banner has the screen first; the interstitial comes with the results card and covers
+// neither, and the breakdown's rolling digits and count-up run only once it has closed.
+TEST_F(AdLevel, TheFinishInterstitialFollowsTheBannerAndTheCountUpFollowsTheInterstitial) {
+  run_to_the_finish();
+  EXPECT_TRUE(rig.shown("HUD/RaceComplete"));
+  rig.seconds(1.2f);
+  EXPECT_FALSE(ads().showing().has_value()) << "nothing covers the finish banner";
+  EXPECT_TRUE(rig.shown("HUD/RaceComplete"));
+  EXPECT_FALSE(rig.shown("HUD/Results"));
+  rig.seconds(0.2f);
+  ASSERT_TRUE(ads().showing().has_value()) << "the interstitial comes with the results card";
+  EXPECT_FALSE(ads().showing()->rewarded_video);
+  EXPECT_TRUE(rig.shown("HUD/Results"));
+  // It plays to its end; under it the breakdown neither pays nor counts.
+  ASSERT_TRUE(rig.until([&] { return ads().showing()->finished(); }, 10));
+  rig.seconds(2.0f);
+  EXPECT_FALSE(results().results_paid());
+  EXPECT_FALSE(rig.shown("HUD/Results/Total/Counting"));
+  ASSERT_TRUE(rig.tap("AdService/AdOverlay/Close"));
+  EXPECT_FALSE(ads().showing().has_value());
+  // The rolling digits, then the breakdown counting up from nothing.
+  rig.seconds(1.4f);
+  EXPECT_FALSE(results().results_paid());
+  ASSERT_TRUE(rig.until([&] { return results().results_paid(); }, 1));
+  rig.frames(2);
+  ASSERT_TRUE(rig.shown("HUD/Results/Total/Counting"));
+  const std::string final_total = plat::ui::label_text(rig.engine, "HUD/Results/Total").value_or("?");
+  const std::string counting = plat::ui::label_text(rig.engine, "HUD/Results/Total/Counting").value_or("?");
+  EXPECT_LT(std::stol(counting), std::stol(final_total));
+  rig.seconds(1.5f);
+  EXPECT_FALSE(rig.shown("HUD/Results/Total/Counting")) << "the count-up has ended on the exact figures";
+}
+
+// A fallback interstitial that becomes ready only after the player has left the results stays
+// unseen: it was the finished level's, not the next screen's.
+TEST_F(AdLevel, AFinishInterstitialReadyOnlyAfterTheResultsWereLeftIsNotShownInTheNextScene) {
+  ads().settings().fill_rate = 0;                // nothing on the primary...
+  ads().settings().fallback_ready_latency = 20;  // ...and the fallback slow to be ready
+  run_to_the_finish();
+  rig.seconds(1.4f);
+  ASSERT_TRUE(rig.shown("HUD/Results"));
+  EXPECT_FALSE(ads().showing().has_value());
+  rig.seconds(2.0f);
+  ASSERT_TRUE(rig.tap("HUD/Results/Home"));
+  rig.frames(2);
+  ASSERT_EQ(rig.engine.scene_name(), "MainMenu");
+  rig.seconds(20.0f);
+  ASSERT_TRUE(ads().is_ready()) << "the fallback has become ready";
+  EXPECT_FALSE(ads().showing().has_value());
+  EXPECT_TRUE(plat::Log::get().contains("show asked for in a scene since left is not shown"));
 }
 
 TEST_F(AdLevel, GameTimeAndSoundStandStillWhileAnAdCoversTheLevelAndOnlyWhenThePauseOptionIsOn) {

@@ -94,4 +94,33 @@ TEST(TableReader, TextThatIsNotJsonGetsItsLineAndColumn) {
   EXPECT_EQ(plat::data::json_syntax_error("[1, 2]"), "");
 }
 
+// A settings struct read through its field list: what the table names replaces the default, what
+// it leaves out keeps it, the members count as read, and the first bad field is the one reported.
+TEST(TableReader, FieldListsReadASettingsStructOverItsDefaults) {
+  struct Spring {
+    float travel = 0.2f;
+    float rate = 30000.0f;
+    bool soft = false;
+  };
+  auto read = [](const char* text, Spring& s) {
+    Table t("cars.json");
+    EXPECT_TRUE(t.parse(text));
+    const Node n = t.root().as_entry("car \"K\"");
+    plat::data::read_fields(n, s, {{"travel", &Spring::travel, 0.03f, 1.0f},
+                                   {"rate", &Spring::rate, 1000.0f, 100000.0f},
+                                   {.key = "soft", .flag = &Spring::soft}});
+    n.refuse_unknown();
+    return t.error();
+  };
+  Spring s;
+  EXPECT_EQ(read(R"({"rate": 42000, "soft": true})", s), "");
+  EXPECT_FLOAT_EQ(s.travel, 0.2f);
+  EXPECT_FLOAT_EQ(s.rate, 42000.0f);
+  EXPECT_TRUE(s.soft);
+  Spring bad;
+  const std::string error = read(R"({"travel": 3, "rate": "stiff"})", bad);
+  EXPECT_NE(error.find("car \"K\", field \"travel\""), std::string::npos) << error;
+  EXPECT_FLOAT_EQ(bad.rate, 30000.0f) << "nothing read past the first problem";
+}
+
 }  // namespace

@@ -146,9 +146,10 @@ TEST(PhysicsQuery, StaticShapesFollowTheirObjectsAtTheNextStep) {
     return h ? h->distance : -1.0f;
   };
   EXPECT_NEAR(dist({-10, 1, 0}, {1, 0, 0}), 9.5f, 1e-4f);
-  // The group moves, the wall grows, the floor is lifted: each is seen after the next step.
+  // The group moves, the wall grows (declared), the floor is lifted: each is seen after the next step.
   group.set_position({3, 0, 0});
   wall.get<plat::BoxCollider>()->size = {2, 4, 4};
+  wall.get<plat::BoxCollider>()->shape_changed();
   floor.set_position({0, 1, 0});
   ctx.steps(1);
   EXPECT_NEAR(dist({-10, 1.5f, 0}, {1, 0, 0}), 12.0f, 1e-4f);
@@ -162,14 +163,14 @@ TEST(PhysicsQuery, StaticShapesFollowTheirObjectsAtTheNextStep) {
   EXPECT_EQ(ctx.world.raycast({-10, 1.5f, 0}, {1, 0, 0}, 100)->body, &rb);
 }
 
-TEST(PhysicsQuery, InABigLevelAMovedStaticIsPickedUpWithinEightSteps) {
+TEST(PhysicsQuery, InABigLevelAMovedStaticIsPickedUpAtTheNextStep) {
   PhysicsContext ctx;
   std::vector<Object*> posts;
   for (int i = 0; i < 600; ++i) posts.push_back(&ctx.create_static_box({i * 2.0f, 0, 50}, {0.5f, 0.5f, 0.5f}, "Post"));
   ctx.steps(1);
   Object& moved = *posts[377];
   moved.set_position({0, 0, 0});
-  ctx.steps(8);
+  ctx.steps(1);
   const auto hit = ctx.world.raycast({0, 5, 0}, {0, -1, 0}, 10);
   ASSERT_TRUE(hit.has_value());
   EXPECT_EQ(hit->object, &moved);

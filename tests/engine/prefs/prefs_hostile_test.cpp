@@ -21,13 +21,6 @@ using plat::Log;
 using plat::PrefStore;
 using prefs_test::TempDir;
 
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST(PrefStoreHostile, NonFiniteFloatsAreRefusedWhenSetAndTheOldValueStays) {
   const float cases[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                          std::numeric_limits<float>::quiet_NaN()};
@@ -120,7 +113,7 @@ TEST(PrefStoreHostile, SomethingThatIsNotARegularFileAtTheStorePathIsRefusedAndL
     s.set_int("TCoins", 5);
     EXPECT_FALSE(s.save());
     EXPECT_EQ(fs::symlink_status(path).type(), before);
-    EXPECT_EQ(read(victim), "precious");
+    EXPECT_EQ(prefs_test::read_text(victim), "precious");
     EXPECT_TRUE(dir.list("prefs.json.").empty()) << "nothing set aside, no temporary or backup file";
   }
 }
@@ -156,7 +149,7 @@ TEST(PrefStoreHostile, ThingsPlantedAtTheBackupOrTemporaryNameAreNeverFollowedOr
         EXPECT_NE(s.save_error().find("left as it is"), std::string::npos) << s.save_error();
       }
       EXPECT_EQ(fs::symlink_status(planted).type(), before);
-      EXPECT_EQ(read(victim), "precious");
+      EXPECT_EQ(prefs_test::read_text(victim), "precious");
       PrefStore again;
       again.open(path);
       EXPECT_EQ(again.get_int("TCoins"), saved ? 2 : 1);

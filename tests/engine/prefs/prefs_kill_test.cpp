@@ -6,16 +6,13 @@
 // SIGKILL at varying moments, then loads the store: the counter must be at least the last value
 // reported, and every derived key must come from the same save (no mix of two files).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <string>
 
 #include "engine/core/log.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "support/kill_rig.hpp"
 #include "support/prefs_test_util.hpp"
 
 namespace {
@@ -24,10 +21,8 @@ constexpr int kDerivedKeys = 200;  // makes each file a few kilobytes, so saves 
 
 std::string derived(int k) { return "Car" + std::to_string(k) + "Neon" + std::to_string(k % 7); }
 
-[[noreturn]] void saver(const std::string& path, int report_fd) {
-  // Never outlive the test if it dies first.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  plat::Log::get().set_capacity(16);
+template <class Report>
+void saver(const std::string& path, Report&& report) {
   plat::PrefStore s;
   s.open(path);
   int32_t counter = s.get_int("Counter");
@@ -36,9 +31,8 @@ std::string derived(int k) { return "Car" + std::to_string(k) + "Neon" + std::to
     s.set_int("Counter", counter);
     for (int k = 0; k < kDerivedKeys; ++k) s.set_int(derived(k), counter + k);
     s.set_float("Volume", static_cast<float>(counter % 100) / 100.0f);
-    if (s.save() && write(report_fd, &counter, sizeof counter) != sizeof counter) break;
+    if (s.save() && !report(counter)) break;
   }
-  _exit(0);
 }
 
 TEST(PrefStoreKill, SigkillDuringSavesNeverLosesASavedValue) {
@@ -50,34 +44,11 @@ TEST(PrefStoreKill, SigkillDuringSavesNeverLosesASavedValue) {
   constexpr int kRounds = 40;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      saver(path, fds[1]);
-    }
-    close(fds[1]);
-
     // Let it finish a varying number of saves, then kill it a varying time into the next one.
-    const int saves_before_kill = 1 + round % 4;
-    for (int n = 0; n < saves_before_kill; ++n) {
-      int32_t v = 0;
-      ASSERT_EQ(read(fds[0], &v, sizeof v), static_cast<ssize_t>(sizeof v));
-      last_reported = std::max(last_reported, v);
-    }
-    const auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds((round * 337) % 3000);
-    while (std::chrono::steady_clock::now() < spin_until) {
-    }
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    // Saves it reported before dying count as saved too.
-    int32_t v = 0;
-    while (read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) last_reported = std::max(last_reported, v);
-    close(fds[0]);
+    const kill_rig::Killed killed =
+        kill_rig::kill_mid_write(1 + round % 4, round, [&](auto report) { saver(path, report); });
+    ASSERT_TRUE(killed.by_signal);
+    last_reported = std::max(last_reported, killed.last_reported);
     if (!dir.list("prefs.json.tmp").empty()) ++kills_mid_save;
 
     plat::Log::get().clear();

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/core/log.hpp"
 #include "support/prefs_test_util.hpp"
@@ -93,6 +95,37 @@ TEST(PrefStoreMemory, RewritingTheSameValueDoesNotDirtyTheStore) {
   s.set_float("V", -0.0f);
   s.set_float("V", 0.5f);
   EXPECT_TRUE(s.dirty());
+}
+
+// Whoever derives something from the store keeps it while the revision stays: it must move with
+// every change and only then, and two stores (one after another at the same address, say) must
+// never share one.
+TEST(PrefStoreMemory, TheRevisionMovesWithEveryChangeAndNeverRepeats) {
+  auto store = std::make_unique<PrefStore>();
+  std::set<uint64_t> seen{store->revision()};
+  auto changes = [&](const char* what, auto&& f) {
+    f(*store);
+    EXPECT_TRUE(seen.insert(store->revision()).second) << what;
+  };
+  auto stays = [&](const char* what, auto&& f) {
+    const uint64_t r = store->revision();
+    f(*store);
+    EXPECT_EQ(store->revision(), r) << what;
+  };
+  changes("a new key", [](PrefStore& s) { s.set_int("A", 1); });
+  stays("the same value", [](PrefStore& s) { s.set_int("A", 1); });
+  stays("a read", [](PrefStore& s) { (void)s.get_int("A"); });
+  changes("another value", [](PrefStore& s) { s.set_int("A", 2); });
+  changes("the other type", [](PrefStore& s) { s.set_float("A", 2.0f); });
+  stays("a refused float", [](PrefStore& s) { s.set_float("A", std::nanf("")); });
+  changes("clear", [](PrefStore& s) { s.clear(); });
+  stays("clear when empty", [](PrefStore& s) { s.clear(); });
+  changes("loaded text", [](PrefStore& s) { EXPECT_TRUE(s.load_text(PrefStore().serialize())); });
+  TempDir dir;
+  changes("opened", [&](PrefStore& s) { s.open(dir.file("p.json")); });
+  store.reset();
+  store = std::make_unique<PrefStore>();
+  EXPECT_TRUE(seen.insert(store->revision()).second) << "a new store";
 }
 
 TEST(PrefStoreMemory, JsonLineListsEveryKeySorted) {

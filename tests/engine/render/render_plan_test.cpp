@@ -110,7 +110,7 @@ TEST_F(FramePlanTest, EffectsBecomeQuadsInFewBatchesSmokeBeforeGlow) {
   EXPECT_NEAR(q[0].position.z, q[2].position.z, 1e-4f);
 }
 
-TEST_F(FramePlanTest, FlaresFadeInAtTheirSpeedTestDepthAndSkipWhatIsBehind) {
+TEST_F(FramePlanTest, FlaresShowAtOnceThenFadeAtTheirSpeedTestDepthAndSkipWhatIsBehind) {
   Object& o = e.create("Flare");
   o.set_position({0, 2, 0});
   LensFlare& flare = o.add<LensFlare>();
@@ -124,11 +124,23 @@ TEST_F(FramePlanTest, FlaresFadeInAtTheirSpeedTestDepthAndSkipWhatIsBehind) {
   ASSERT_EQ(c1.fx_batches.size(), 1u);
   EXPECT_TRUE(c1.fx_batches[0].depth_test) << "a flare behind a car body must stay hidden";
   EXPECT_EQ(c1.fx_batches[0].quad_count, 2u);  // glow and streak of the one in front
-  const float first = float((c1.fx[0].rgba >> 24) & 0xff) / 255.0f;
-  EXPECT_NEAR(first, 0.2f, 0.02f);
+  auto glow = [this] { return float((out.cameras[0].fx[0].rgba >> 24) & 0xff) / 255.0f; };
+  EXPECT_NEAR(glow(), 1.0f, 0.01f) << "a lamp that is on shines in the first frame that shows it";
+  // Dimmed while in view, it follows at its fade speed: 2/s.
+  flare.brightness = 0.2f;
+  plan(0.1f);
+  EXPECT_NEAR(glow(), 0.8f, 0.02f);
   for (int i = 0; i < 10; ++i) plan(0.1f);
-  const float later = float((out.cameras[0].fx[0].rgba >> 24) & 0xff) / 255.0f;
-  EXPECT_NEAR(later, 1.0f, 0.01f);
+  EXPECT_NEAR(glow(), 0.2f, 0.01f);
+  // Out of view for a while and back, it shows its brightness at once again.
+  flare.brightness = 1;
+  o.set_active(false);
+  plan(0.1f);
+  plan(0.1f);
+  plan(0.1f);
+  o.set_active(true);
+  plan(0.1f);
+  EXPECT_NEAR(glow(), 1.0f, 0.01f);
   // Dark flares are not drawn at all.
   flare.brightness = 0;
   EXPECT_TRUE(plan(0.1f).cameras[0].fx_batches.empty());

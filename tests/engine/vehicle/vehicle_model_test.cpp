@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/vehicle/car_settings.hpp"
+#include "content/data/car_catalogue.hpp"
 #include "support/vehicle_rig.hpp"
 
 using namespace plat;
@@ -11,9 +11,9 @@ using namespace plat::testing;
 
 namespace {
 
-const CarCatalogue& catalogue() {
-  static const CarCatalogue c = [] {
-    auto r = load_car_catalogue();
+const content::CarCatalogue& catalogue() {
+  static const content::CarCatalogue c = [] {
+    auto r = content::load_car_catalogue();
     EXPECT_TRUE(r.ok()) << r.error;
     return r.catalogue;
   }();

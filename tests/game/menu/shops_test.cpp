@@ -158,6 +158,61 @@ TEST_F(CarShopTest, AnOptionVideoCountsUpAndTheSixthMakesItOwned) {
   EXPECT_FALSE(shown("Canvas/CarModify/NeonVideo"));
 }
 
+// Each list frames what it changes, the camera gliding there rather than cutting, and the car's
+// own view comes back however the list is left.
+TEST_F(CarShopTest, EachListFramesWhatItChangesAndTheCarViewComesBackWhenItCloses) {
+  CameraRotate& orbit = *cm().Mycamera->get<CameraRotate>();
+  plat::Object& camera = *cm().Mycamera;
+  frame(120);  // the garage view settled
+  const struct {
+    const char* list;
+    plat::Object* subject;
+    float max_distance;
+  } cases[] = {{"Canvas/CarModify/MainList/Wheels", car().Tire1.get(), 1.2f},
+               {"Canvas/CarModify/MainList/Lights", car().Main_HeadLight.get(), 2.0f},
+               {"Canvas/CarModify/MainList/Neon", car().Myneon.get(), 2.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    const plat::Vec3 before = camera.position();
+    ASSERT_TRUE(tap(c.list));
+    EXPECT_EQ(orbit.targetObject.get(), c.subject);
+    EXPECT_LT(orbit.maxDistance, c.max_distance);
+    // A frame on, the camera has set off but most of the way is still ahead of it.
+    frame();
+    const plat::Vec3 one_frame = camera.position();
+    EXPECT_GT((one_frame - before).length(), 1e-3f);
+    frame(150);
+    const plat::Vec3 there = camera.position();
+    EXPECT_GT((there - one_frame).length(), 0.5f * (there - before).length());
+    // Settled: as far from its aim as the view asks, and looking at it.
+    EXPECT_NEAR((there - orbit.aim).length(), orbit.maxDistance, 0.02f);
+    EXPECT_GT(plat::dot(camera.forward(), (orbit.aim - there).normalized()), 0.999f);
+    // The subject is close to the centre of the view, beside what the aim leaves room for.
+    EXPECT_LT((c.subject->position() - orbit.aim).length(), 0.25f);
+
+    ASSERT_TRUE(tap("Canvas/CarModify/Back"));
+    ASSERT_TRUE(shown("Canvas/CarModify/MainList"));
+    frame(150);
+    EXPECT_EQ(orbit.targetObject.get(), cm().Car_.get());
+    EXPECT_FLOAT_EQ(orbit.maxDistance, 3);
+    EXPECT_EQ(orbit.XMinLimit, -180);
+    EXPECT_EQ(orbit.XMaxLimit, -20);
+    EXPECT_EQ(orbit.yMinLimit, 4);
+    EXPECT_NEAR((camera.position() - orbit.aim).length(), 3, 0.02f);
+  }
+  // The wheel framed is the front one on the camera's side, not the one behind the car.
+  ASSERT_TRUE(tap("Canvas/CarModify/MainList/Wheels"));
+  frame(150);
+  const float near_wheel = (camera.position() - car().Tire1->position()).length();
+  const float far_wheel = (camera.position() - car().Tire2->position()).length();
+  EXPECT_LT(near_wheel, far_wheel);
+  // Leaving the whole shop from a list (the back button twice) ends at the car as well.
+  ASSERT_TRUE(tap("Canvas/CarModify/Back"));
+  ASSERT_TRUE(tap("Canvas/CarModify/Back"));
+  ASSERT_TRUE(shown("Canvas/MainMenu"));
+  EXPECT_EQ(orbit.targetObject.get(), cm().Car_.get());
+}
+
 // --- the outfit shop -------------------------------------------------------------------------------
 
 class OutfitTest : public MenuTest {

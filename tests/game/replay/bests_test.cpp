@@ -1,17 +1,14 @@
 // Personal bests: kept by points per career level and quick-play location, in their own files,
 // and never lost to a process killed while it writes a new one.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <fstream>
 
 #include "engine/core/log.hpp"
 #include "engine/prefs/atomic_file.hpp"
 #include "game/replay/director.hpp"
+#include "support/kill_rig.hpp"
 #include "support/prefs_test_util.hpp"
 
 namespace {
@@ -89,37 +86,15 @@ TEST(Bests, SigkillDuringWritesNeverLosesTheBestAlreadyKept) {
   int32_t last_reported = 0;
   for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      plat::Log::get().set_capacity(16);
+    const kill_rig::Killed killed = kill_rig::kill_mid_write(1 + round % 3, round, [&](auto report) {
       replay::Bests bests(dir.path());
       int32_t points = bests.find_career(3) ? bests.find_career(3)->recording.totals->points : 0;
       for (int i = 0; i < 100000; ++i) {
         ++points;
-        if (bests.offer(run_with(points)) && write(fds[1], &points, sizeof points) != sizeof points) break;
+        if (bests.offer(run_with(points)) && !report(points)) break;
       }
-      _exit(0);
-    }
-    close(fds[1]);
-    for (int n = 0; n < 1 + round % 3; ++n) {
-      int32_t v = 0;
-      ASSERT_EQ(read(fds[0], &v, sizeof v), static_cast<ssize_t>(sizeof v));
-      last_reported = std::max(last_reported, v);
-    }
-    const auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds((round * 337) % 3000);
-    while (std::chrono::steady_clock::now() < spin_until) {
-    }
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    int32_t v = 0;
-    while (read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) last_reported = std::max(last_reported, v);
-    close(fds[0]);
+    });
+    last_reported = std::max(last_reported, killed.last_reported);
     replay::Bests bests(dir.path());
     const replay::BestRun* b = bests.find_career(3);
     ASSERT_NE(b, nullptr);

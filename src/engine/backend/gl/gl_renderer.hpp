@@ -2,8 +2,10 @@
 //
 // Design note
 // - Each frame: the draw list of what the cameras see (render_backend.hpp), the frame plan that
-//   batches it (frame_plan.hpp), then GL: per camera the sky, opaque batches, transparent
-//   batches far to near, effects; then the 2D overlay over the whole screen.
+//   batches it (frame_plan.hpp), then the GL passes (gl_passes.hpp): per camera the sun's
+//   shadow map, opaque batches, sky, transparent batches far to near, effects with the flares'
+//   occlusion tests, the glow; then the 2D overlay over the whole screen. What the passes
+//   hold on the GPU is gl_gpu.hpp's.
 // - GPU copies of meshes and textures are made on first use and kept while the asset lives;
 //   a changed `version` uploads again. Assets are tracked by weak pointers, so a freed asset's
 //   address reused by a new one is never mistaken for it.

@@ -1,27 +1,49 @@
 // Shader sources, GLSL ES 3.00: the same text runs on Mesa's GLES 3 and on WebGL2.
+//
+// A shader is a list of pieces that glShaderSource joins, the version line first: the inputs
+// every instanced mesh shader reads and the full-screen triangle are written once and shared.
 #pragma once
 
 namespace plat::gl_shaders {
 
-// Meshes: instanced model matrices, sun + sky ambient + fog, projected lights (neon and
-// head-light pools), a sky reflection on glossy surfaces (car paint).
-inline constexpr const char* kMeshVertex = R"(#version 300 es
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec2 a_uv;
-layout(location = 3) in vec4 a_color;
+// The pieces of one shader's text, in order.
+struct Source {
+  const char* parts[4] = {};
+  int count = 0;
+};
+
+inline constexpr const char* kVersion = "#version 300 es\n";
+
+// What the instanced mesh shaders (the lit meshes and the depth-only ones) read: the vertex's
+// position and its instance's model matrix, in four columns.
+inline constexpr const char* kInstanceInputs = R"(layout(location = 0) in vec3 a_pos;
 layout(location = 4) in vec4 i_m0;
 layout(location = 5) in vec4 i_m1;
 layout(location = 6) in vec4 i_m2;
 layout(location = 7) in vec4 i_m3;
 uniform mat4 u_view_proj;
+mat4 model_matrix() { return mat4(i_m0, i_m1, i_m2, i_m3); }
+)";
+
+// One triangle that covers the target (the sky, the glow's blur): its corner for the vertex,
+// (0, 0), (2, 0), (0, 2), so the target's square is the corner's [0, 1] range.
+inline constexpr const char* kFullScreenTriangle = R"(vec2 full_screen_corner() {
+  return vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+}
+)";
+
+// Meshes: instanced model matrices, sun + sky ambient + fog, projected lights (neon and
+// head-light pools), a sky reflection on glossy surfaces (car paint).
+inline constexpr const char* kMeshVertexMain = R"(layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
 uniform vec4 u_uv_st;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
 void main() {
-  mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
+  mat4 m = model_matrix();
   vec4 w = m * vec4(a_pos, 1.0);
   v_world = w.xyz;
   // The inverse transpose of a rotation-and-scale matrix: rotate, then divide by scale squared.
@@ -32,9 +54,11 @@ void main() {
   gl_Position = u_view_proj * w;
 }
 )";
+inline constexpr Source kMeshVertex{{kVersion, kInstanceInputs, kMeshVertexMain}, 3};
 
-inline constexpr const char* kMeshFragment = R"(#version 300 es
-precision highp float;
+// The lit fragment, and the same with the sun's shadow lookups compiled in.
+inline constexpr const char* kShadowsOn = "#define SHADOWS 1\n";
+inline constexpr const char* kMeshFragmentMain = R"(precision highp float;
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -121,38 +145,33 @@ void main() {
   o_color = vec4(c, base.a);
 }
 )";
+inline constexpr Source kMeshFragment{{kVersion, kMeshFragmentMain}, 2};
+inline constexpr Source kMeshFragmentShadowed{{kVersion, kShadowsOn, kMeshFragmentMain}, 3};
 
-// The sun's depth map: opaque meshes seen from the sun, depth only.
-inline constexpr const char* kShadowVertex = R"(#version 300 es
-layout(location = 0) in vec3 a_pos;
-layout(location = 4) in vec4 i_m0;
-layout(location = 5) in vec4 i_m1;
-layout(location = 6) in vec4 i_m2;
-layout(location = 7) in vec4 i_m3;
-uniform mat4 u_view_proj;
-void main() {
-  gl_Position = u_view_proj * (mat4(i_m0, i_m1, i_m2, i_m3) * vec4(a_pos, 1.0));
+// Depth only: the sun's depth map, and what hides the glow.
+inline constexpr const char* kDepthVertexMain = R"(void main() {
+  gl_Position = u_view_proj * (model_matrix() * vec4(a_pos, 1.0));
 }
 )";
+inline constexpr Source kDepthVertex{{kVersion, kInstanceInputs, kDepthVertexMain}, 3};
 
-inline constexpr const char* kShadowFragment = R"(#version 300 es
-precision mediump float;
+inline constexpr const char* kDepthFragmentMain = R"(precision mediump float;
 void main() {}
 )";
+inline constexpr Source kDepthFragment{{kVersion, kDepthFragmentMain}, 2};
 
 // The glow's blur and its addition over the view: one triangle over the target. With a step,
 // a 9-tap Gaussian along it; without, the texture as it is, times the strength.
-inline constexpr const char* kPostVertex = R"(#version 300 es
-out vec2 v_uv;
+inline constexpr const char* kPostVertexMain = R"(out vec2 v_uv;
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vec2 p = full_screen_corner();
   v_uv = p;
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
+inline constexpr Source kPostVertex{{kVersion, kFullScreenTriangle, kPostVertexMain}, 3};
 
-inline constexpr const char* kPostFragment = R"(#version 300 es
-precision mediump float;
+inline constexpr const char* kPostFragmentMain = R"(precision mediump float;
 in vec2 v_uv;
 uniform sampler2D u_tex;
 uniform vec2 u_step;
@@ -170,20 +189,20 @@ void main() {
   o_color = vec4(c * u_strength, 1.0);
 }
 )";
+inline constexpr Source kPostFragment{{kVersion, kPostFragmentMain}, 2};
 
 // The sky: one triangle over the viewport, coloured by the direction of each pixel's ray.
-inline constexpr const char* kSkyVertex = R"(#version 300 es
-out vec2 v_ndc;
+inline constexpr const char* kSkyVertexMain = R"(out vec2 v_ndc;
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vec2 p = full_screen_corner() * 2.0 - 1.0;
   v_ndc = p;
   // On the far plane: drawn after the opaque meshes, it only fills what they left empty.
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
+inline constexpr Source kSkyVertex{{kVersion, kFullScreenTriangle, kSkyVertexMain}, 3};
 
-inline constexpr const char* kSkyFragment = R"(#version 300 es
-precision highp float;
+inline constexpr const char* kSkyFragmentMain = R"(precision highp float;
 in vec2 v_ndc;
 uniform mat4 u_inv_view_proj;
 uniform vec3 u_eye;
@@ -213,10 +232,10 @@ void main() {
   o_color = vec4(c, 1.0);
 }
 )";
+inline constexpr Source kSkyFragment{{kVersion, kSkyFragmentMain}, 2};
 
 // Effects: particles, line strips, 3D text and flares, pre-expanded to world-space quads.
-inline constexpr const char* kFxVertex = R"(#version 300 es
-layout(location = 0) in vec3 a_pos;
+inline constexpr const char* kFxVertexMain = R"(layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in float a_mode;
@@ -235,9 +254,9 @@ void main() {
   gl_Position = u_view_proj * vec4(a_pos, 1.0);
 }
 )";
+inline constexpr Source kFxVertex{{kVersion, kFxVertexMain}, 2};
 
-inline constexpr const char* kFxFragment = R"(#version 300 es
-precision highp float;
+inline constexpr const char* kFxFragmentMain = R"(precision highp float;
 in vec2 v_uv;
 in vec4 v_color;
 in float v_mode;
@@ -271,10 +290,10 @@ void main() {
   }
 }
 )";
+inline constexpr Source kFxFragment{{kVersion, kFxFragmentMain}, 2};
 
 // The 2D overlay: rounded panels, distance-field text and icons, images with fill, in pixels.
-inline constexpr const char* kUiVertex = R"(#version 300 es
-layout(location = 0) in vec2 a_pos;
+inline constexpr const char* kUiVertexMain = R"(layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec2 a_local;
@@ -295,9 +314,9 @@ void main() {
   gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
+inline constexpr Source kUiVertex{{kVersion, kUiVertexMain}, 2};
 
-inline constexpr const char* kUiFragment = R"(#version 300 es
-precision highp float;
+inline constexpr const char* kUiFragmentMain = R"(precision highp float;
 in vec2 v_uv;
 in vec4 v_color;
 in vec2 v_local;
@@ -359,5 +378,6 @@ void main() {
   o_color = vec4(c.rgb * c.a, c.a);
 }
 )";
+inline constexpr Source kUiFragment{{kVersion, kUiFragmentMain}, 2};
 
 }  // namespace plat::gl_shaders

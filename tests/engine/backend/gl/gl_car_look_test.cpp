@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "content/art/car_look.hpp"
+#include "content/data/car_catalogue.hpp"
+#include "content/scenes/showroom_stage.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/renderers.hpp"
-#include "engine/vehicle/car_settings.hpp"
 #include "support/gl_fixture.hpp"
 
 namespace plat::gltest {
@@ -16,10 +17,10 @@ std::shared_ptr<Material> flat(const char* name, uint32_t rgb) {
   return std::make_shared<Material>(name, "unlit", Color::hex(rgb));
 }
 
-const CarCatalogue& catalogue() {
-  static const CarCatalogue cat = [] {
-    CarCatalogueResult r = load_car_catalogue();
-    return r.ok() ? r.catalogue : CarCatalogue{};
+const content::CarCatalogue& catalogue() {
+  static const content::CarCatalogue cat = [] {
+    content::CarCatalogueResult r = content::load_car_catalogue();
+    return r.ok() ? r.catalogue : content::CarCatalogue{};
   }();
   return cat;
 }
@@ -89,7 +90,8 @@ TEST_F(GlTest, EveryPairOfCarsDiffersInSilhouetteOrPaint) {
 
 // The chase view of a car from behind, its head-light flares on the nose beyond the body; or
 // the same lamps seen from ahead.
-void behind(Engine& e, bool with_body, bool from_ahead = false, float cone = 80) {
+// `fade` is the flares' fade speed (the game's lamps keep the default).
+void behind(Engine& e, bool with_body, bool from_ahead = false, float cone = 80, float fade = 0) {
   Object& cam = e.create("Camera");
   cam.set_position({0, 1.6f, from_ahead ? 6.0f : -6.0f});
   cam.set_rotation(Quat::look_rotation(Vec3{0, 0.8f, 0} - cam.position()));
@@ -104,7 +106,7 @@ void behind(Engine& e, bool with_body, bool from_ahead = false, float cone = 80)
     f.set_position(car.head_lights[side]);
     LensFlare& l = f.add<LensFlare>();
     l.brightness = 0.8f;
-    l.fade_speed = 0;
+    l.fade_speed = fade;
     l.cone = cone;
   }
 }
@@ -144,6 +146,81 @@ TEST_F(GlTest, AFlareBehindTheCarBodyIsHidden) {
   const Image8 from_behind = render(10);
   keep(from_behind, "flare-behind");
   EXPECT_LT(brightest(from_behind), 0.35f);
+}
+
+// A screenshot or a photo is often the first frame a flare is drawn in: a lamp in plain view
+// already shines in it, and one behind the body is already dark (no occlusion answer yet must
+// not mean either "hidden" or "shown").
+TEST_F(GlTest, AFlareShowsOrHidesInTheFirstFrameItIsDrawn) {
+  const float fade = LensFlare{}.fade_speed;
+  engine.register_scene("ahead", [fade](Engine& e) { behind(e, true, true, 80, fade); });
+  engine.register_scene("hidden", [fade](Engine& e) { behind(e, true, false, 0, fade); });
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(engine.load_scene_now("ahead"));
+    const Image8 ahead = render(1);
+    keep(ahead, "flare-first-frame-ahead");
+    EXPECT_GT(brightest(ahead), 0.8f) << "round " << round;
+    ASSERT_TRUE(engine.load_scene_now("hidden"));
+    const Image8 hidden = render(1);
+    keep(hidden, "flare-first-frame-hidden");
+    EXPECT_LT(brightest(hidden), 0.35f) << "round " << round;
+  }
+}
+
+// A car on the showroom stage seen from above its right side, in one flat paint: the stage,
+// the car's contact shadow and its mirror image under the see-through floor, as the garage
+// builds them.
+void on_stage(Engine& e, uint32_t paint) {
+  content::build_showroom_stage(e, 1);
+  Object& cam = e.create("Camera");
+  cam.set_position({5, 4, 0});
+  cam.set_rotation(Quat::look_rotation(Vec3{0, 0, 0} - cam.position()));
+  Camera& c = cam.add<Camera>();
+  c.field_of_view = 40;
+  c.clear = ClearMode::solid_color;
+  c.background = Color::black();
+  c.shadow_distance = 4.5f;
+  const CarModel& car = content::car_model(0, catalogue().cars[0]);
+  auto mat = std::make_shared<Material>("paint", "lit", Color::hex(paint));
+  for (float side : {1.0f, -1.0f}) {
+    Object& root = e.create(side > 0 ? "Car" : "Reflection");
+    root.set_local_scale({1, side, 1});
+    root.add<MeshRenderer>(car.body, nullptr).materials.assign(kCarSlotCount, mat);
+    for (int w = 0; w < 4; ++w) {
+      Object& wheel = e.create("Wheel", &root);
+      wheel.set_local_position(car.wheels[w]);
+      wheel.add<MeshRenderer>(w < 2 ? car.wheel : car.rear_wheel, nullptr).materials = {mat, mat};
+    }
+  }
+  e.create("Shadow").add<MeshRenderer>(content::stage_shadow_mesh(car), content::stage_shadow_material());
+}
+
+// The floor's brightness along the car's right side, a hand's width off its outline, and
+// a couple of metres further out, where the stage's light pool is still bright.
+TEST_F(GlTest, TheShowroomCarStandsOnAClearShadowInAnyPaintAndAtEveryQuality) {
+  const RenderQuality before = renderer->quality();
+  const RenderQuality levels[] = {{0, false}, {2048, true}};
+  for (const RenderQuality& q : levels) {
+    renderer->set_quality(q);
+    for (uint32_t paint : {0xF4F4F4u, 0x141414u}) {
+      SCOPED_TRACE(testing::Message() << "shadow map " << q.shadow_map << ", paint " << std::hex << paint);
+      engine.register_scene("stage", [paint](Engine& e) { on_stage(e, paint); });
+      ASSERT_TRUE(engine.load_scene_now("stage"));
+      const Image8 img = render(2);
+      keep(img, "stage-shadow-" + std::to_string(q.shadow_map) + "-" + std::to_string(paint));
+      // Seen from +x looking at the origin: the near side of the car is the lower middle of the
+      // frame; the floor just below the car's outline, and the floor near the frame's bottom.
+      auto lum = [](const Color& c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; };
+      float outline = 1, open = 0;
+      // The darkest strip just under the car among a few rows (the outline's row depends on
+      // the car's height in the frame), against the open floor below it.
+      for (float y = 0.62f; y < 0.80f; y += 0.02f) outline = std::min(outline, lum(mean(img, 0.35f, y, 0.65f, y + 0.02f)));
+      open = lum(mean(img, 0.35f, 0.94f, 0.65f, 0.98f));
+      EXPECT_GT(open, 0.15f) << "the stage floor is lit";
+      EXPECT_LT(outline, open * 0.55f) << "the car's shadow reads against the floor";
+    }
+  }
+  renderer->set_quality(before);
 }
 
 }  // namespace

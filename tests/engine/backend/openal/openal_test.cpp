@@ -161,10 +161,11 @@ TEST(OpenAlPlayback, NoDeviceMeansSilenceNotFailure) {
         std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=/nonexistent/dir/x.wav\n";
         ::setenv("ALSOFT_CONF", conf.c_str(), 1);
         plat::OpenAlAudio audio;
+        // Said while no engine is alive yet: in the process log.
+        const bool logged = plat::Log::get().contains("no sound device");
         plat::Engine engine;
         plat::Audio& sound = plat::Audio::of(engine);
         const bool silent = !audio.audible() && &sound.backend() == &sound.silent_backend();
-        const bool logged = plat::Log::get().contains("no sound device");
         sound.play_clip_at_point(tone(440, 0.1f), {0, 0, 0});
         std::exit(silent && logged ? 0 : 1);
       },

@@ -5,14 +5,17 @@
 // and any fields that differ from it, merged over the archetype). Every field is checked for its
 // type and a plausible range, and unknown fields are refused, so a typo in the table stops the
 // load with a message naming the car and the field instead of silently using a default.
-#include <cmath>
+#include "content/data/car_catalogue.hpp"
+
+#include <algorithm>
 
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/data/table.hpp"
-#include "engine/vehicle/car_settings.hpp"
 
-namespace plat {
+namespace content {
+
+using namespace plat;
 
 namespace {
 
@@ -24,8 +27,8 @@ class Reader {
     if (n_.present() && !n_.is_object()) n_.fail("expected an object");
   }
 
-  void number(const char* key, float& out, float lo, float hi) { out = n_.real(key, lo, hi, out); }
-  void boolean(const char* key, bool& out) { out = n_.flag(key, out); }
+  template <class S>
+  void fields(S& out, std::initializer_list<data::Field<S>> list) { data::read_fields(n_, out, list); }
   template <class F>
   void object(const char* key, F&& read) {
     const data::Node v = n_[key];
@@ -44,50 +47,50 @@ class Reader {
 };
 
 void read_curve(Reader& r, TyreCurveSettings& c, float slip_lo, float slip_hi) {
-  r.number("peak_slip", c.peak_slip, slip_lo, slip_hi);
-  r.number("peak_mu", c.peak_mu, 0.1f, 3.0f);
-  r.number("sliding_mu", c.sliding_mu, 0.05f, 3.0f);
-  r.number("curvature", c.curvature, -2.0f, 0.95f);
+  r.fields(c, {{"peak_slip", &TyreCurveSettings::peak_slip, slip_lo, slip_hi},
+               {"peak_mu", &TyreCurveSettings::peak_mu, 0.1f, 3.0f},
+               {"sliding_mu", &TyreCurveSettings::sliding_mu, 0.05f, 3.0f},
+               {"curvature", &TyreCurveSettings::curvature, -2.0f, 0.95f}});
   if (!r.failed() && c.sliding_mu > c.peak_mu) r.fail("sliding_mu", "must not exceed peak_mu");
 }
 
 void read_tyre(Reader& r, TyreSettings& t) {
   r.object("longitudinal", [&](Reader& c) { read_curve(c, t.longitudinal, 0.02f, 0.5f); });
   r.object("lateral", [&](Reader& c) { read_curve(c, t.lateral, 1.0f, 30.0f); });
-  r.number("reference_load", t.reference_load, 100.0f, 50000.0f);
-  r.number("load_sensitivity", t.load_sensitivity, 0.0f, 0.5f);
-  r.number("relaxation_length", t.relaxation_length, 0.01f, 3.0f);
-  r.number("rolling_resistance", t.rolling_resistance, 0.0f, 0.1f);
+  r.fields(t, {{"reference_load", &TyreSettings::reference_load, 100.0f, 50000.0f},
+               {"load_sensitivity", &TyreSettings::load_sensitivity, 0.0f, 0.5f},
+               {"relaxation_length", &TyreSettings::relaxation_length, 0.01f, 3.0f},
+               {"rolling_resistance", &TyreSettings::rolling_resistance, 0.0f, 0.1f}});
 }
 
 void read_suspension(Reader& r, SuspensionSettings& s) {
-  r.number("travel", s.travel, 0.03f, 1.0f);
-  r.number("stiffness", s.stiffness, 1000.0f, 1000000.0f);
-  r.number("bump_damping", s.bump_damping, 0.0f, 100000.0f);
-  r.number("rebound_damping", s.rebound_damping, 0.0f, 100000.0f);
-  r.number("anti_roll", s.anti_roll, 0.0f, 500000.0f);
+  r.fields(s, {{"travel", &SuspensionSettings::travel, 0.03f, 1.0f},
+               {"stiffness", &SuspensionSettings::stiffness, 1000.0f, 1000000.0f},
+               {"bump_damping", &SuspensionSettings::bump_damping, 0.0f, 100000.0f},
+               {"rebound_damping", &SuspensionSettings::rebound_damping, 0.0f, 100000.0f},
+               {"anti_roll", &SuspensionSettings::anti_roll, 0.0f, 500000.0f}});
 }
 
 void read_axle(Reader& r, AxleSettings& a) {
-  r.number("z", a.z, -5.0f, 5.0f);
-  r.number("track", a.track, 0.5f, 3.0f);
-  r.number("wheel_radius", a.wheel_radius, 0.1f, 1.0f);
-  r.number("wheel_width", a.wheel_width, 0.05f, 0.6f);
-  r.number("wheel_inertia", a.wheel_inertia, 0.05f, 20.0f);
-  r.boolean("steered", a.steered);
-  r.boolean("handbrake", a.handbrake);
+  r.fields(a, {{"z", &AxleSettings::z, -5.0f, 5.0f},
+               {"track", &AxleSettings::track, 0.5f, 3.0f},
+               {"wheel_radius", &AxleSettings::wheel_radius, 0.1f, 1.0f},
+               {"wheel_width", &AxleSettings::wheel_width, 0.05f, 0.6f},
+               {"wheel_inertia", &AxleSettings::wheel_inertia, 0.05f, 20.0f},
+               {.key = "steered", .flag = &AxleSettings::steered},
+               {.key = "handbrake", .flag = &AxleSettings::handbrake}});
   r.object("suspension", [&](Reader& s) { read_suspension(s, a.suspension); });
   r.object("tyre", [&](Reader& t) { read_tyre(t, a.tyre); });
 }
 
 void read_engine(Reader& r, EngineSettings& e) {
-  r.number("idle_rpm", e.idle_rpm, 300.0f, 3000.0f);
-  r.number("max_rpm", e.max_rpm, 2000.0f, 20000.0f);
-  r.number("launch_rpm", e.launch_rpm, 500.0f, 10000.0f);
-  r.number("torque_scale", e.torque_scale, 0.1f, 10.0f);
-  r.number("friction_torque", e.friction_torque, 0.0f, 1000.0f);
-  r.number("inertia", e.inertia, 0.01f, 5.0f);
-  r.number("rev_rate", e.rev_rate, 100.0f, 100000.0f);
+  r.fields(e, {{"idle_rpm", &EngineSettings::idle_rpm, 300.0f, 3000.0f},
+               {"max_rpm", &EngineSettings::max_rpm, 2000.0f, 20000.0f},
+               {"launch_rpm", &EngineSettings::launch_rpm, 500.0f, 10000.0f},
+               {"torque_scale", &EngineSettings::torque_scale, 0.1f, 10.0f},
+               {"friction_torque", &EngineSettings::friction_torque, 0.0f, 1000.0f},
+               {"inertia", &EngineSettings::inertia, 0.01f, 5.0f},
+               {"rev_rate", &EngineSettings::rev_rate, 100.0f, 100000.0f}});
   if (const data::Node v = r.get("torque_curve"); v.present()) {
     std::vector<Vec2> pts;
     for (const data::Node& p : v.items(2)) {
@@ -121,75 +124,75 @@ void read_gearbox(Reader& r, GearboxSettings& g) {
     }
     if (!r.failed()) g.ratios = std::move(ratios);
   }
-  r.number("reverse_ratio", g.reverse_ratio, 0.2f, 10.0f);
-  r.number("final_drive", g.final_drive, 1.0f, 10.0f);
-  r.number("efficiency", g.efficiency, 0.3f, 1.0f);
-  r.number("shift_up_rpm", g.shift_up_rpm, 1000.0f, 20000.0f);
-  r.number("shift_down_rpm", g.shift_down_rpm, 500.0f, 20000.0f);
-  r.number("shift_time", g.shift_time, 0.0f, 2.0f);
-  r.number("min_gear_time", g.min_gear_time, 0.0f, 5.0f);
+  r.fields(g, {{"reverse_ratio", &GearboxSettings::reverse_ratio, 0.2f, 10.0f},
+               {"final_drive", &GearboxSettings::final_drive, 1.0f, 10.0f},
+               {"efficiency", &GearboxSettings::efficiency, 0.3f, 1.0f},
+               {"shift_up_rpm", &GearboxSettings::shift_up_rpm, 1000.0f, 20000.0f},
+               {"shift_down_rpm", &GearboxSettings::shift_down_rpm, 500.0f, 20000.0f},
+               {"shift_time", &GearboxSettings::shift_time, 0.0f, 2.0f},
+               {"min_gear_time", &GearboxSettings::min_gear_time, 0.0f, 5.0f}});
   if (!r.failed() && g.shift_down_rpm >= g.shift_up_rpm) r.fail("shift_down_rpm", "must be below shift_up_rpm");
 }
 
 void read_drivetrain(Reader& r, DrivetrainSettings& d) {
-  r.number("front_share", d.front_share, 0.0f, 1.0f);
+  r.fields(d, {{"front_share", &DrivetrainSettings::front_share, 0.0f, 1.0f}});
   if (const data::Node v = r.get("differential"); v.present()) {
     constexpr DifferentialType kinds[] = {DifferentialType::open, DifferentialType::limited_slip, DifferentialType::locked};
     if (const int k = v.choice({"open", "limited_slip", "locked"}); k >= 0) d.differential = kinds[k];
   }
-  r.number("lsd_preload", d.lsd_preload, 0.0f, 5000.0f);
-  r.number("lsd_lock", d.lsd_lock, 0.0f, 5.0f);
+  r.fields(d, {{"lsd_preload", &DrivetrainSettings::lsd_preload, 0.0f, 5000.0f},
+               {"lsd_lock", &DrivetrainSettings::lsd_lock, 0.0f, 5.0f}});
 }
 
 void read_assists(Reader& r, AssistSettings& a) {
-  r.number("traction_slip", a.traction_slip, 0.0f, 5.0f);
-  r.number("traction_steer", a.traction_steer, 0.0f, 1.0f);
+  r.fields(a, {{"traction_slip", &AssistSettings::traction_slip, 0.0f, 5.0f},
+               {"traction_steer", &AssistSettings::traction_steer, 0.0f, 1.0f}});
 }
 
 void read_drift(Reader& r, DriftSettings& d) {
-  r.number("min_speed", d.min_speed, 0.5f, 30.0f);
-  r.number("target_angle", d.target_angle, 5.0f, 60.0f);
-  r.number("target_angle_fast", d.target_angle_fast, 5.0f, 60.0f);
-  r.number("fast_speed", d.fast_speed, 1.0f, 150.0f);
-  r.number("entry_grip", d.entry_grip, 0.05f, 2.0f);
-  r.number("min_grip", d.min_grip, 0.05f, 2.0f);
-  r.number("max_grip", d.max_grip, 0.5f, 3.0f);
-  r.number("hold_gain", d.hold_gain, 0.0f, 1.0f);
-  r.number("hold_integral", d.hold_integral, 0.0f, 1.0f);
-  r.number("hold_lead", d.hold_lead, 0.0f, 2.0f);
-  r.number("recovery_grip", d.recovery_grip, 0.5f, 3.0f);
-  r.number("kick_torque", d.kick_torque, 0.0f, 5.0f);
-  r.number("kick_time", d.kick_time, 0.0f, 2.0f);
-  r.number("countersteer", d.countersteer, 0.0f, 1.0f);
-  r.number("front_slip", d.front_slip, 0.0f, 45.0f);
-  r.number("front_slip_span", d.front_slip_span, 1.0f, 90.0f);
-  r.number("lift_span", d.lift_span, 1.0f, 90.0f);
-  r.number("recovery_steer", d.recovery_steer, 0.0f, 2.0f);
-  r.number("lock", d.lock, 1.0f, 70.0f);
+  r.fields(d, {{"min_speed", &DriftSettings::min_speed, 0.5f, 30.0f},
+               {"target_angle", &DriftSettings::target_angle, 5.0f, 60.0f},
+               {"target_angle_fast", &DriftSettings::target_angle_fast, 5.0f, 60.0f},
+               {"fast_speed", &DriftSettings::fast_speed, 1.0f, 150.0f},
+               {"entry_grip", &DriftSettings::entry_grip, 0.05f, 2.0f},
+               {"min_grip", &DriftSettings::min_grip, 0.05f, 2.0f},
+               {"max_grip", &DriftSettings::max_grip, 0.5f, 3.0f},
+               {"hold_gain", &DriftSettings::hold_gain, 0.0f, 1.0f},
+               {"hold_integral", &DriftSettings::hold_integral, 0.0f, 1.0f},
+               {"hold_lead", &DriftSettings::hold_lead, 0.0f, 2.0f},
+               {"recovery_grip", &DriftSettings::recovery_grip, 0.5f, 3.0f},
+               {"kick_torque", &DriftSettings::kick_torque, 0.0f, 5.0f},
+               {"kick_time", &DriftSettings::kick_time, 0.0f, 2.0f},
+               {"countersteer", &DriftSettings::countersteer, 0.0f, 1.0f},
+               {"front_slip", &DriftSettings::front_slip, 0.0f, 45.0f},
+               {"front_slip_span", &DriftSettings::front_slip_span, 1.0f, 90.0f},
+               {"lift_span", &DriftSettings::lift_span, 1.0f, 90.0f},
+               {"recovery_steer", &DriftSettings::recovery_steer, 0.0f, 2.0f},
+               {"lock", &DriftSettings::lock, 1.0f, 70.0f}});
 }
 
 void read_brakes(Reader& r, BrakeSettings& b) {
-  r.number("max_torque", b.max_torque, 100.0f, 50000.0f);
-  r.number("front_bias", b.front_bias, 0.0f, 1.0f);
-  r.number("handbrake_torque", b.handbrake_torque, 0.0f, 20000.0f);
-  r.number("hold_speed", b.hold_speed, 0.0f, 3.0f);
+  r.fields(b, {{"max_torque", &BrakeSettings::max_torque, 100.0f, 50000.0f},
+               {"front_bias", &BrakeSettings::front_bias, 0.0f, 1.0f},
+               {"handbrake_torque", &BrakeSettings::handbrake_torque, 0.0f, 20000.0f},
+               {"hold_speed", &BrakeSettings::hold_speed, 0.0f, 3.0f}});
 }
 
 void read_steering(Reader& r, SteeringSettings& s) {
-  r.number("max_angle", s.max_angle, 5.0f, 70.0f);
-  r.number("high_speed_angle", s.high_speed_angle, 1.0f, 70.0f);
-  r.number("high_speed", s.high_speed, 1.0f, 200.0f);
-  r.number("countersteer_margin", s.countersteer_margin, 0.0f, 45.0f);
-  r.number("countersteer_max_angle", s.countersteer_max_angle, 5.0f, 70.0f);
-  r.number("ackermann", s.ackermann, 0.0f, 1.0f);
-  r.number("rate", s.rate, 10.0f, 5000.0f);
+  r.fields(s, {{"max_angle", &SteeringSettings::max_angle, 5.0f, 70.0f},
+               {"high_speed_angle", &SteeringSettings::high_speed_angle, 1.0f, 70.0f},
+               {"high_speed", &SteeringSettings::high_speed, 1.0f, 200.0f},
+               {"countersteer_margin", &SteeringSettings::countersteer_margin, 0.0f, 45.0f},
+               {"countersteer_max_angle", &SteeringSettings::countersteer_max_angle, 5.0f, 70.0f},
+               {"ackermann", &SteeringSettings::ackermann, 0.0f, 1.0f},
+               {"rate", &SteeringSettings::rate, 10.0f, 5000.0f}});
 }
 
 void read_aero(Reader& r, AeroSettings& a) {
-  r.number("drag_area", a.drag_area, 0.0f, 10.0f);
-  r.number("downforce_area", a.downforce_area, -5.0f, 20.0f);
-  r.number("downforce_front_share", a.downforce_front_share, 0.0f, 1.0f);
-  r.number("air_density", a.air_density, 0.1f, 3.0f);
+  r.fields(a, {{"drag_area", &AeroSettings::drag_area, 0.0f, 10.0f},
+               {"downforce_area", &AeroSettings::downforce_area, -5.0f, 20.0f},
+               {"downforce_front_share", &AeroSettings::downforce_front_share, 0.0f, 1.0f},
+               {"air_density", &AeroSettings::air_density, 0.1f, 3.0f}});
 }
 
 void read_vec3(Reader& r, const char* key, Vec3& out, float lo, float hi) {
@@ -202,12 +205,12 @@ void read_vec3(Reader& r, const char* key, Vec3& out, float lo, float hi) {
 }
 
 void read_body(Reader& r, BodySettings& b) {
-  r.number("mass", b.mass, 100.0f, 20000.0f);
+  r.fields(b, {{"mass", &BodySettings::mass, 100.0f, 20000.0f}});
   read_vec3(r, "hull_size", b.hull_size, 0.3f, 20.0f);
   read_vec3(r, "center_of_mass", b.center_of_mass, -5.0f, 5.0f);
-  r.number("ride_height", b.ride_height, 0.0f, 1.0f);
-  r.number("inertia_scale", b.inertia_scale, 0.2f, 5.0f);
-  r.number("angular_drag", b.angular_drag, 0.0f, 10.0f);
+  r.fields(b, {{"ride_height", &BodySettings::ride_height, 0.0f, 1.0f},
+               {"inertia_scale", &BodySettings::inertia_scale, 0.2f, 5.0f},
+               {"angular_drag", &BodySettings::angular_drag, 0.0f, 10.0f}});
 }
 
 // Checks that need the whole car: the springs must carry the static weight within their travel.
@@ -352,4 +355,4 @@ CarCatalogueResult load_car_catalogue() {
   return out;
 }
 
-}  // namespace plat
+}  // namespace content

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.hpp"
-#include "engine/vehicle/car_settings.hpp"
+#include "content/data/car_catalogue.hpp"
 
 using namespace plat;
 
 namespace {
 
 TEST(CarCatalogue, ShippedTableLoads) {
-  const CarCatalogueResult r = load_car_catalogue();
+  const content::CarCatalogueResult r = content::load_car_catalogue();
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.catalogue.cars.size(), 23u);
   EXPECT_GE(r.catalogue.archetypes.size(), 5u);
@@ -30,7 +30,7 @@ TEST(CarCatalogue, CarsInheritTheirArchetypeAndOverrideIt) {
       {"name": "A", "archetype": "light"},
       {"name": "B", "archetype": "light", "body": {"mass": 950}, "gearbox": {"ratios": [3, 2, 1.4, 1.1]}}
     ]})";
-  const auto r = parse_car_catalogue(text);
+  const auto r = content::parse_car_catalogue(text);
   ASSERT_TRUE(r.ok()) << r.error;
   ASSERT_EQ(r.catalogue.cars.size(), 2u);
   const CarSettings& a = r.catalogue.cars[0];
@@ -66,20 +66,20 @@ TEST(CarCatalogue, MalformedEntriesStopWithTheCarAndTheField) {
       {R"({"archetype": "base"})", "car 0", "name"},
   };
   for (const Case& c : cases) {
-    const auto r = parse_car_catalogue(head + c.car + "]}", "cars.json");
+    const auto r = content::parse_car_catalogue(head + c.car + "]}", "cars.json");
     ASSERT_FALSE(r.ok()) << c.car;
     EXPECT_NE(r.error.find("cars.json"), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(c.expect_car), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(std::string("\"") + c.expect_field + "\""), std::string::npos) << r.error;
   }
-  EXPECT_FALSE(parse_car_catalogue("{ not json").ok());
-  EXPECT_FALSE(parse_car_catalogue(R"({"cars": []})").ok());
-  const auto dup = parse_car_catalogue(head + R"({"name": "X", "archetype": "base"}, {"name": "X", "archetype": "base"}]})");
+  EXPECT_FALSE(content::parse_car_catalogue("{ not json").ok());
+  EXPECT_FALSE(content::parse_car_catalogue(R"({"cars": []})").ok());
+  const auto dup = content::parse_car_catalogue(head + R"({"name": "X", "archetype": "base"}, {"name": "X", "archetype": "base"}]})");
   EXPECT_NE(dup.error.find("\"name\""), std::string::npos) << dup.error;
 }
 
 TEST(CarCatalogue, AStoredCarIndexOutOfRangeIsClampedAndLogged) {
-  const auto r = parse_car_catalogue(R"({"archetypes": {"b": {}}, "cars": [{"name": "A", "archetype": "b"}, {"name": "B", "archetype": "b"}]})");
+  const auto r = content::parse_car_catalogue(R"({"archetypes": {"b": {}}, "cars": [{"name": "A", "archetype": "b"}, {"name": "B", "archetype": "b"}]})");
   ASSERT_TRUE(r.ok());
   Log::get().clear();
   EXPECT_EQ(r.catalogue.car(7).name, "B");

@@ -1,0 +1,75 @@
+// What used to be shared by the whole process belongs to one engine: its log (and what it has
+// said once), its assets, its clips, its live lists and the static instances pointing into it.
+// So a test never sees what an earlier one left behind, in whatever order they run.
+#include <gtest/gtest.h>
+
+#include "engine/audio/clips.hpp"
+#include "engine/core/core.hpp"
+#include "engine/core/log.hpp"
+#include "engine/render/assets.hpp"
+#include "engine/render/camera.hpp"
+
+namespace plat {
+namespace {
+
+class Holder : public Component {
+ public:
+  static inline StaticRef<Holder> instance;
+  void awake() override { instance = this; }
+};
+
+TEST(EngineServices, EachEngineKeepsItsOwnLogAssetsAndClips) {
+  Log::process().clear();
+  {
+    Engine a;
+    EXPECT_EQ(Engine::current(), &a);
+    log_warn("written under a");
+    Assets::get().make_material("paint");
+    Clips::get().add(AudioClip::named("beep", 0.1f));
+    EXPECT_TRUE(Log::get().first_time("told"));
+    {
+      Engine b;  // made while a lives: b is current until it goes
+      EXPECT_EQ(Engine::current(), &b);
+      EXPECT_FALSE(Log::get().contains("written under a"));
+      EXPECT_EQ(Assets::get().find_material("paint"), nullptr);
+      EXPECT_EQ(Clips::get().find("beep"), nullptr);
+      EXPECT_TRUE(Log::get().first_time("told")) << "said once per engine";
+      log_warn("written under b");
+    }
+    EXPECT_EQ(Engine::current(), &a);
+    EXPECT_TRUE(Log::get().contains("written under a"));
+    EXPECT_FALSE(Log::get().contains("written under b"));
+    EXPECT_NE(Assets::get().find_material("paint"), nullptr);
+    EXPECT_NE(Clips::get().find("beep"), nullptr);
+    EXPECT_FALSE(Log::get().first_time("told"));
+  }
+  EXPECT_EQ(Engine::current(), nullptr);
+  EXPECT_FALSE(Log::get().contains("written under a")) << "with no engine alive: the process log";
+  EXPECT_EQ(Assets::get().find_material("paint"), nullptr);
+}
+
+TEST(EngineServices, LiveListsAndStaticInstancesBelongToTheirEngine) {
+  Engine a;
+  Camera& cam_a = a.create("Camera").add<Camera>();
+  a.create("Holder").add<Holder>();
+  Holder* held = Holder::instance.get();
+  ASSERT_NE(held, nullptr);
+  {
+    Engine b;
+    b.register_scene("Empty", [](Engine&) {});
+    EXPECT_TRUE(Camera::all(b).empty());
+    b.create("Camera").add<Camera>();
+    EXPECT_EQ(Camera::all(b).size(), 1u);
+    ASSERT_TRUE(b.load_scene_now("Empty"));
+    EXPECT_EQ(Holder::instance.get(), held) << "another engine's scene change leaves it alone";
+  }
+  EXPECT_EQ(Holder::instance.get(), held) << "so does another engine's teardown";
+  ASSERT_EQ(Camera::all(a).size(), 1u);
+  EXPECT_EQ(Camera::all(a)[0], &cam_a);
+  a.register_scene("Empty", [](Engine&) {});
+  ASSERT_TRUE(a.load_scene_now("Empty"));
+  EXPECT_EQ(Holder::instance.get(), nullptr) << "its own scene's unload clears it";
+}
+
+}  // namespace
+}  // namespace plat
