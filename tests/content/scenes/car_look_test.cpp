@@ -43,9 +43,8 @@ TEST_F(MenuTest, ABoughtCarKeepsItsGaragePaintOnTheTrack) {
     ASSERT_TRUE(shown(path));
     const plat::Color garage_paint = body_colour(obj(path), plat::kCarPaint);
     const plat::Color garage_accent = body_colour(obj(path), plat::kCarAccent);
-    // Each engine has its own materials: the garage's is looked up while the menu's engine is the
-    // current one, the road's once the level's engine is.
-    const std::shared_ptr<plat::Material> garage_shadow = content::stage_shadow_material();
+    // Materials belong to the engine that made them: ask for the stage's while the garage's runs.
+    const std::shared_ptr<plat::Material> stage_shadow = content::stage_shadow_material();
 
     testing_rig::GameRig level;
     level.quick(1, true, car);
@@ -58,7 +57,7 @@ TEST_F(MenuTest, ABoughtCarKeepsItsGaragePaintOnTheTrack) {
     // The car sits on its soft contact shadow: the stage's own in the garage (dark up to the
     // car's outline, over the reflecting floor), the road's in the level.
     const std::pair<plat::Object*, std::shared_ptr<plat::Material>> shadows[] = {
-        {obj("Cars/Car" + std::to_string(car) + "/Shadow"), garage_shadow},
+        {obj("Cars/Car" + std::to_string(car) + "/Shadow"), stage_shadow},
         {level.engine.find_path("Car" + std::to_string(car) + "/Shadow"), plat::car_shadow_material()}};
     for (const auto& [shadow, material] : shadows) {
       ASSERT_NE(shadow, nullptr);
