@@ -41,8 +41,15 @@ median() {  # benchmark name regex -> "value unit"
     const re = new RegExp(process.argv[2]);
     const b = r.benchmarks.find((x) => re.test(x.run_name || x.name) && x.aggregate_name === "median");
     if (!b) process.exit(1);
-    const extra = b.game_s_per_cpu_s ? ` (${Math.round(b.game_s_per_cpu_s)}× real time)` : "";
-    console.log(`${+b.real_time.toPrecision(3)} ${b.time_unit}${extra}`);
+    // A frame of the level is given in CPU time (on a busy machine the wall clock also counts
+    // the time the process waited), with the share of the physics step in it.
+    const cpu = b.physics_step_share !== undefined;
+    let extra = b.game_s_per_cpu_s ? ` (${Math.round(b.game_s_per_cpu_s)}× real time)` : "";
+    if (cpu) {
+      const t = b.cpu_time;
+      extra = ` CPU: physics step ${+(t * b.physics_step_share).toPrecision(3)}, the rest ${+(t * (1 - b.physics_step_share)).toPrecision(3)}`;
+    }
+    console.log(`${+(cpu ? b.cpu_time : b.real_time).toPrecision(3)} ${b.time_unit}${extra}`);
   ' "$tmp/bench.json" "$1" 2>/dev/null || echo "n/a"
 }
 
@@ -51,6 +58,7 @@ while IFS='|' read -r label regex; do
   row "$label" "$(median "$regex")" "$bench ${filter/NAME/$regex}"
 done <<'EOF'
 Three-minute India career level with the bot, scene load included|^BM_LevelRun
+A frame of that level, the bot driving|^BM_LevelFrameInIndiaLevel
 Frame overhead, 1,000 objects × 3 components|^BM_FrameOverhead
 Physics world step inside that level, the bot driving|^BM_PhysicsWorldStepInIndiaLevel
 Physics world step, one car in a dressed level|^BM_PhysicsStepCarInDressedLevel
@@ -60,32 +68,42 @@ Gameplay frame plan (draw list)|^BM_GameplayFramePlan
 Gameplay HUD paint|^BM_GameplayHudPaint
 EOF
 
-# The same level as a whole process, start-up and exit included.
-store="$tmp/store.json"
-/usr/bin/time -f '%U %S %e' -o "$tmp/time" "$bin" --headless --scene India --bot --seconds 180 --prefs "$store" \
-  >/dev/null 2>&1 || true
-read -r user sys wall <"$tmp/time"
-cpu=$(node -e "console.log((+process.argv[1] + +process.argv[2]).toFixed(2))" "$user" "$sys")
+# The same level as a whole process, start-up and exit included, and the start-up alone (to the
+# first frame of the level): five runs of each, interleaved, and their medians.
+runs=5
+for i in $(seq "$runs"); do
+  rm -f "$tmp"/store.json*
+  /usr/bin/time -f '%U %S %e' -a -o "$tmp/level.times" "$bin" --headless --scene India --bot --seconds 180 \
+    --prefs "$tmp/store.json" >/dev/null 2>&1 || true
+  rm -f "$tmp"/start.json*
+  /usr/bin/time -f '%U %S %e' -a -o "$tmp/start.times" "$bin" --headless --scene India --frames 1 \
+    --prefs "$tmp/start.json" >/dev/null 2>&1 || true
+done
+medians() {  # file of "user sys wall" lines -> "cpu wall", medians
+  node -e '
+    const rows = require("fs").readFileSync(process.argv[1], "utf8").trim().split("\n")
+      .map((l) => l.trim().split(/\s+/).map(Number)).filter((r) => r.length === 3 && r.every(Number.isFinite));
+    const med = (v) => { v.sort((a, b) => a - b); return v.length ? v[(v.length - 1) >> 1] : NaN; };
+    console.log(`${med(rows.map((r) => r[0] + r[1])).toFixed(3)} ${med(rows.map((r) => r[2])).toFixed(3)}`);
+  ' "$1"
+}
+read -r cpu wall < <(medians "$tmp/level.times")
 ratio=$(node -e "console.log(Math.round(180 / Math.max(+process.argv[1], 0.001)))" "$cpu")
-row "Same level as a process (/usr/bin/time)" "${cpu} s CPU, ${wall} s wall (${ratio}× real time)" \
+row "Same level as a process (/usr/bin/time, median of $runs)" "${cpu} s CPU, ${wall} s wall (${ratio}× real time)" \
   "/usr/bin/time $bin --headless --scene India --bot --seconds 180 --prefs FILE"
-start=$( { /usr/bin/time -f '%e' "$bin" --headless --scene India --frames 1 --prefs "$tmp/s2.json" >/dev/null 2>&1; } 2>&1 | tail -1)
-row "Start-up to the first frame of a level, process" "${start} s wall" "$bin --headless --scene India --frames 1"
+read -r start_cpu start_wall < <(medians "$tmp/start.times")
+row "Start-up to the first frame of a level, process (median of $runs)" "${start_cpu} s CPU, ${start_wall} s wall" \
+  "$bin --headless --scene India --frames 1 --prefs FILE"
 
 if [[ $web -eq 1 ]]; then
   cmake --preset web >/dev/null
   cmake --build --preset web -j "$jobs" >/dev/null
   site=build/web/site
-  size=$(node -e '
-    const { gzipSync } = require("node:zlib");
-    const fs = require("node:fs");
-    const files = ["index.html","slipangle.js","slipangle.wasm","slipangle.data","manifest.webmanifest","icon.svg",
-      "icon-192.png","icon-512.png","icon-maskable-512.png","apple-touch-icon.png","sw.js"];
-    let gz = 0, raw = 0;
-    for (const f of files) { const b = fs.readFileSync(process.argv[1] + "/" + f); raw += b.length; gz += gzipSync(b, { level: 9 }).length; }
-    console.log(`${Math.round(gz / 1024)} KiB gzip (${Math.round(raw / 1024)} KiB raw)`);
-  ' "$site")
-  row "Web first download: page, game, data, manifest, icons, worker" "$size" "gzip -9 of each file the page and its worker fetch"
+  size=$(node bench/web/first_download.mjs "$site" --json | node -e '
+    const m = JSON.parse(require("fs").readFileSync(0, "utf8"));
+    console.log(`${(m.gz / 1000).toFixed(1)} KB gzip, ${(m.br / 1000).toFixed(1)} KB brotli (${(m.raw / 1000).toFixed(0)} KB raw)`);
+  ')
+  row "Web first download: page, game, data, manifest, icons, worker" "$size" "node bench/web/first_download.mjs"
   (cd tests/browser && npm ci --silent >/dev/null 2>&1 || npm install --silent >/dev/null 2>&1)
   cost=$(node bench/web/frame_cost.mjs "$site" 2>/dev/null | tail -1 || echo '{}')
   row "Web frame cost (inside the frame function), garage / level" \

@@ -101,11 +101,11 @@ void ResultsCountUp::on_disable() {
 void ResultsCountUp::update() {
   auto* roll = rolling.get();
   const bool still_rolling = roll && roll->enabled();
-  std::vector<std::string> now;
-  for (auto& ref : labels) {
-    auto* l = label_of(ref.get());
-    now.push_back(l ? l->text : std::string());
-  }
+  auto text_of = [&](std::size_t i) -> const std::string& {
+    static const std::string kNone;
+    auto* l = label_of(labels[i].get());
+    return l ? l->text : kNone;
+  };
   if (still_rolling) {
     // The rolling digits are the game's own: leave them be.
     if (t_ >= 0) show_twins(false);
@@ -113,9 +113,13 @@ void ResultsCountUp::update() {
     finals_.clear();
     return;
   }
-  if (now != finals_) {
+  // Compared where they stand: the texts are copied only when they changed.
+  bool same = finals_.size() == labels.size();
+  for (std::size_t i = 0; same && i < labels.size(); ++i) same = text_of(i) == finals_[i];
+  if (!same) {
     // New final values: count them up as soon as the screen is free.
-    finals_ = now;
+    finals_.clear();
+    for (std::size_t i = 0; i < labels.size(); ++i) finals_.push_back(text_of(i));
     t_ = 0;
     show_twins(true);
   }

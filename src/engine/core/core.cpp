@@ -857,6 +857,7 @@ void Engine::activate_new_objects() {
 }
 
 void Engine::set_service(const std::type_info& t, void* p) {
+  absent_services_.clear();
   for (auto& s : services_)
     if (*s.first == t) {
       s.second = p;
@@ -870,8 +871,11 @@ void* Engine::get_service(const std::type_info& t) const {
   // so its address answers at once; comparing names (what equality does) is the fallback.
   for (const auto& s : services_)
     if (s.first == &t) return s.second;
+  for (const std::type_info* a : absent_services_)
+    if (a == &t) return nullptr;
   for (const auto& s : services_)
     if (*s.first == t) return s.second;
+  absent_services_.push_back(&t);
   return nullptr;
 }
 

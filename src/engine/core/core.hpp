@@ -649,6 +649,8 @@ class Engine {
   PhysicsStepper* physics_ = nullptr;
   InputSampler* input_ = nullptr;
   std::vector<std::pair<const std::type_info*, void*>> services_;
+  // Types asked for and not provided since the last provide(): asked again, they answer at once.
+  mutable std::vector<const std::type_info*> absent_services_;
   // Freed after the body of ~Engine has torn the objects down, so their last hooks still find them.
   std::vector<std::shared_ptr<void>> owned_;
 };

@@ -134,6 +134,7 @@ double sin(double x) {
 
 double cos(double x) {
   if (!std::isfinite(x)) return x - x;
+  if (x == 0) return 1.0;  // what the kernel gives there, without the reduction
   int q = 0;
   const double r = reduce(x, q);
   switch (q) {

@@ -25,17 +25,24 @@ float delta_angle(float current, float target) {
 
 float lerp_angle(float a, float b, float t) { return a + delta_angle(a, b) * clamp01(t); }
 
-Quat Quat::angle_axis(float degrees, const Vec3& axis) {
-  const Vec3 n = axis.normalized();
-  if (n.length_sq() == 0.0f) return {};
+namespace {
+// A turn about a unit axis.
+Quat turn(float degrees, const Vec3& n) {
   const float half = degrees * kDeg2Rad * 0.5f;
   const float s = plat::sin(half);
   return {n.x * s, n.y * s, n.z * s, plat::cos(half)};
 }
+}  // namespace
+
+Quat Quat::angle_axis(float degrees, const Vec3& axis) {
+  const Vec3 n = axis.normalized();
+  if (n.length_sq() == 0.0f) return {};
+  return turn(degrees, n);
+}
 
 Quat Quat::euler(float x_deg, float y_deg, float z_deg) {
-  return (angle_axis(y_deg, Vec3::up()) * angle_axis(x_deg, Vec3::right()) * angle_axis(z_deg, Vec3::forward()))
-      .normalized();
+  // The basis axes are their own normalisation: the same turns as angle_axis gives.
+  return (turn(y_deg, Vec3::up()) * turn(x_deg, Vec3::right()) * turn(z_deg, Vec3::forward())).normalized();
 }
 
 Quat Quat::normalized() const {
