@@ -99,16 +99,11 @@ if [[ $web -eq 1 ]]; then
   cmake --preset web >/dev/null
   cmake --build --preset web -j "$jobs" >/dev/null
   site=build/web/site
-  size=$(node -e '
-    const { gzipSync } = require("node:zlib");
-    const fs = require("node:fs");
-    const files = ["index.html","slipangle.js","slipangle.wasm","slipangle.data","manifest.webmanifest","icon.svg",
-      "icon-192.png","icon-512.png","icon-maskable-512.png","apple-touch-icon.png","sw.js"];
-    let gz = 0, raw = 0;
-    for (const f of files) { const b = fs.readFileSync(process.argv[1] + "/" + f); raw += b.length; gz += gzipSync(b, { level: 9 }).length; }
-    console.log(`${Math.round(gz / 1024)} KiB gzip (${Math.round(raw / 1024)} KiB raw)`);
-  ' "$site")
-  row "Web first download: page, game, data, manifest, icons, worker" "$size" "gzip -9 of each file the page and its worker fetch"
+  size=$(node bench/web/first_download.mjs "$site" --json | node -e '
+    const m = JSON.parse(require("fs").readFileSync(0, "utf8"));
+    console.log(`${(m.gz / 1000).toFixed(1)} KB gzip, ${(m.br / 1000).toFixed(1)} KB brotli (${(m.raw / 1000).toFixed(0)} KB raw)`);
+  ')
+  row "Web first download: page, game, data, manifest, icons, worker" "$size" "node bench/web/first_download.mjs"
   (cd tests/browser && npm ci --silent >/dev/null 2>&1 || npm install --silent >/dev/null 2>&1)
   cost=$(node bench/web/frame_cost.mjs "$site" 2>/dev/null | tail -1 || echo '{}')
   row "Web frame cost (inside the frame function), garage / level" \

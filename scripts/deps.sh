@@ -30,7 +30,8 @@ packages=(
 )
 if [[ $native_only -eq 0 ]]; then
   # The web build (emcc runs on Node.js) and the browser boot test.
-  packages+=(emscripten chromium ca-certificates)
+  # node-terser minifies the page and the Emscripten runtime (web/tools/minify.mjs).
+  packages+=(emscripten node-terser chromium ca-certificates)
 fi
 if [[ $native_only -eq 0 || $fuzz -eq 1 ]]; then
   # The fuzz harnesses: clang with libFuzzer and the sanitizer runtimes.

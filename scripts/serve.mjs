@@ -84,10 +84,25 @@ async function resolveSibling(root, file, original) {
     if (!stat.isFile() || stat.mtimeMs < original.mtimeMs) return null;
     const real = await fs.realpath(file);
     if (!real.startsWith(root + path.sep)) return null;
-    return { file: real, size: stat.size };
+    return { file: real, size: stat.size, mtimeMs: stat.mtimeMs };
   } catch {
     return null;
   }
+}
+
+// The file's size and modification time (of the original and of the copy sent), and the encoding.
+function entityTag(original, body, encoding) {
+  const stamp = (f) => `${f.size.toString(16)}-${Math.floor(f.mtimeMs).toString(16)}`;
+  return `"${stamp(original)}${encoding ? `-${stamp(body)}-${encoding}` : ''}"`;
+}
+
+// If-None-Match: a list of tags (weak ones compare by their value) or "*".
+export function matchesTag(header, etag) {
+  if (!header) return false;
+  return header.split(',').some((t) => {
+    const tag = t.trim().replace(/^W\//, '');
+    return tag === '*' || tag === etag;
+  });
 }
 
 // Starts serving folder on host:port (port 0 picks a free one). Resolves to the http.Server.
@@ -118,14 +133,27 @@ export async function serveFolder(folder, { host = '127.0.0.1', port = 0, quiet 
         break;
       }
     }
-    res.writeHead(200, {
-      'Content-Type': TYPES[path.extname(found.file).toLowerCase()] || 'application/octet-stream',
-      'Content-Length': body.size,
-      ...(encoding ? { 'Content-Encoding': encoding } : {}),
+    // A validator per file and encoding, so a browser revalidates what it holds for a 304 rather
+    // than downloading it again: the service worker's install fetches every file the page has
+    // just loaded, and without one it downloaded the whole game a second time.
+    const etag = entityTag(found, body, encoding);
+    const common = {
+      ETag: etag,
       Vary: 'Accept-Encoding',
       // A rebuilt game must reach the phone on the next reload.
       'Cache-Control': 'no-cache',
       'X-Content-Type-Options': 'nosniff',
+    };
+    if (matchesTag(req.headers['if-none-match'], etag)) {
+      res.writeHead(304, common);
+      res.end();
+      return;
+    }
+    res.writeHead(200, {
+      'Content-Type': TYPES[path.extname(found.file).toLowerCase()] || 'application/octet-stream',
+      'Content-Length': body.size,
+      ...(encoding ? { 'Content-Encoding': encoding } : {}),
+      ...common,
     });
     if (req.method === 'HEAD') {
       res.end();

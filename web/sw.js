@@ -7,26 +7,36 @@
 // install is tried again later) and fills a cache of its own; the worker in charge keeps
 // serving its own complete cache until the new one takes over, which the page allows only
 // before a game has started (see index.html). Taking over deletes the old caches.
+//
+// The icons in LATER (only an installation asks for them) are left out of the install and
+// fetched once the page says its menu is up, so they do not slow a phone's first start; until
+// then a request for one goes to the network.
 const VERSION = 'unstamped';
 const FILES = {};
+const LATER = [];
 const CACHE = `slipangle-${VERSION}`;
 
 function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
+// One file of this version, checked against its hash.
+async function fetchChecked(name) {
+  // Revalidated, not forced: an unchanged file costs a 304, and the hash check below catches
+  // anything stale.
+  const response = await fetch(name, { cache: 'no-cache' });
+  if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+  const digest = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
+  if (digest !== FILES[name]) throw new Error(`${name} is not the file this version was built with`);
+  return response;
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
     try {
-      for (const [name, sha256] of Object.entries(FILES)) {
-        // Revalidated, not forced: an unchanged file costs a 304, and the hash check below
-        // catches anything stale.
-        const response = await fetch(name, { cache: 'no-cache' });
-        if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
-        const digest = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
-        if (digest !== sha256) throw new Error(`${name} is not the file this version was built with`);
-        await cache.put(name, response);
+      for (const name of Object.keys(FILES)) {
+        if (!LATER.includes(name)) await cache.put(name, await fetchChecked(name));
       }
     } catch (err) {
       await caches.delete(CACHE);
@@ -34,6 +44,19 @@ self.addEventListener('install', (event) => {
     }
   })());
 });
+
+// The install icons, into this version's cache; one that fails is asked for again next time.
+async function cacheLater() {
+  const cache = await caches.open(CACHE);
+  for (const name of LATER) {
+    if (!(name in FILES) || (await cache.match(name))) continue;
+    try {
+      await cache.put(name, await fetchChecked(name));
+    } catch (err) {
+      console.log(`slipangle: ${err.message}; cached later`);
+    }
+  }
+}
 
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
@@ -46,6 +69,7 @@ self.addEventListener('activate', (event) => {
 
 self.addEventListener('message', (event) => {
   if (event.data === 'skip-waiting') self.skipWaiting();
+  else if (event.data === 'menu-ready') event.waitUntil(cacheLater());
 });
 
 self.addEventListener('fetch', (event) => {

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "content/art/sound_set.hpp"
@@ -260,7 +259,10 @@ int App::finish() {
     if (exit_code_ == 0) exit_code_ = 1;
   }
   if (telemetry_) telemetry_->close();
-  if (options_.dump_prefs) std::cout << prefs_->to_json_line() << std::endl;
+  if (options_.dump_prefs) {
+    std::fputs((prefs_->to_json_line() + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
   return exit_code_;
 }
 

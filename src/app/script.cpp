@@ -9,7 +9,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <string_view>
 
 namespace plat {
 
@@ -200,10 +200,13 @@ std::string parse_line(const json& j, ScriptCommand& c) {
 
 ScriptParse parse_script(const std::string& text) {
   ScriptParse out;
-  std::istringstream in(text);
   std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  // Line by line, as std::getline would split it (no stream: see read_text_file).
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    line.assign(text, at, end - at);
+    at = end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const auto first = line.find_first_not_of(" \t");

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -324,10 +324,10 @@ void recover_store(const std::string& store_path) {
     }
   }
   if (choose_store_copy(file, mirror) != StoreChoice::use_mirror) return;
-  std::ofstream out(store_path, std::ios::binary | std::ios::trunc);
-  out << mirror.text;
-  out.close();
-  if (out) log_info("store: brought back the last save, which had not reached IndexedDB");
+  std::FILE* out = std::fopen(store_path.c_str(), "wb");
+  bool written = out && std::fwrite(mirror.text.data(), 1, mirror.text.size(), out) == mirror.text.size();
+  if (out && std::fclose(out) != 0) written = false;
+  if (written) log_info("store: brought back the last save, which had not reached IndexedDB");
   else log_error("store: could not write " + store_path + " from the page's copy");
 }
 

@@ -123,3 +123,43 @@ test('static server hands out the precompressed copies the client takes', async 
   assert.deepEqual(acceptedEncodings('*'), ['br', 'gzip']);
   assert.deepEqual(acceptedEncodings('*;q=0'), []);
 });
+
+test('static server answers a revalidation of an unchanged file with 304, of a rebuilt one with the file', async (t) => {
+  const site = mkdtempSync(path.join(tmpdir(), 'slipangle-serve-'));
+  t.after(() => rmSync(site, { recursive: true, force: true }));
+  writeFileSync(path.join(site, 'slipangle.wasm'), Buffer.alloc(50000, 7));
+  precompress(site);
+  const server = await serveFolder(site);
+  t.after(() => server.close());
+  const port = server.address().port;
+
+  const br = await fetchRaw(port, '/slipangle.wasm', { 'accept-encoding': 'br' });
+  const plain = await fetchRaw(port, '/slipangle.wasm', { 'accept-encoding': 'identity' });
+  assert.ok(br.headers.etag && plain.headers.etag);
+  assert.notEqual(br.headers.etag, plain.headers.etag, 'each encoding is its own representation');
+  const cases = [
+    // [if-none-match, accept-encoding, status]
+    [br.headers.etag, 'br', 304],
+    [`W/${br.headers.etag}`, 'br', 304],
+    [`"other", ${br.headers.etag}`, 'br', 304],
+    ['*', 'br', 304],
+    [br.headers.etag, 'identity', 200],   // holds the brotli copy, asks for the plain file
+    ['"other"', 'br', 200],
+  ];
+  for (const [tag, accept, status] of cases) {
+    const res = await fetchRaw(port, '/slipangle.wasm', { 'accept-encoding': accept, 'if-none-match': tag });
+    assert.equal(res.status, status, `${tag} ${accept}`);
+    if (status === 304) {
+      assert.equal(res.body.length, 0);
+      assert.equal(res.headers.etag, br.headers.etag);
+      assert.equal(res.headers['cache-control'], 'no-cache');
+    }
+  }
+  // A rebuilt file (and its fresh compressed copy) is a new representation: sent whole again.
+  await new Promise((r) => setTimeout(r, 20));
+  writeFileSync(path.join(site, 'slipangle.wasm'), Buffer.alloc(50000, 9));
+  precompress(site);
+  const rebuilt = await fetchRaw(port, '/slipangle.wasm', { 'accept-encoding': 'br', 'if-none-match': br.headers.etag });
+  assert.equal(rebuilt.status, 200);
+  assert.ok(brotliDecompressSync(rebuilt.body).equals(Buffer.alloc(50000, 9)));
+});

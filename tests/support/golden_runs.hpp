@@ -13,7 +13,7 @@
 namespace golden {
 
 inline constexpr uint64_t kVehicleScenario = 0x1db5fd8fd3df077full;
-inline constexpr uint64_t kBotLevel = 0xfae9294442b46083ull;
+inline constexpr uint64_t kBotLevel = 0x6d5b19b83c112a66ull;
 // The career level the bot drives: India, one lap in two minutes.
 inline constexpr int kBotLevelIndex = 0;
 

@@ -13,6 +13,11 @@ export const SITE_FILES = [
   'icon.svg', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'apple-touch-icon.png',
 ];
 
+// Of those, the icons only an installation asks for (launchers, the home screen): the worker
+// caches them once the page's menu is up, not in the first seconds a phone spends downloading
+// the game. The start screen's own icons (icon.svg, icon-192.png) come at once.
+export const LATER_FILES = ['icon-512.png', 'icon-maskable-512.png', 'apple-touch-icon.png'];
+
 export function stampServiceWorker(site, template) {
   const files = {};
   for (const name of SITE_FILES) {
@@ -24,7 +29,8 @@ export function stampServiceWorker(site, template) {
   let text = readFileSync(template, 'utf8');
   const stamped = text
     .replace(/^const VERSION = .*;$/m, `const VERSION = '${version}';`)
-    .replace(/^const FILES = .*;$/m, `const FILES = ${JSON.stringify(files, null, 2)};`);
+    .replace(/^const FILES = .*;$/m, `const FILES = ${JSON.stringify(files, null, 2)};`)
+    .replace(/^const LATER = .*;$/m, `const LATER = ${JSON.stringify(LATER_FILES)};`);
   if (stamped === text || !stamped.includes(version)) throw new Error(`stamp_sw: no VERSION/FILES lines in ${template}`);
   writeFileSync(path.join(site, 'sw.js'), stamped);
   return version;

@@ -718,7 +718,11 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
       if (s.night && m->shader == "lit") m->set_color("_EmissionColor", hex(0x101218));
   }
 
-  const PropSite site{&centre, closed, wall_off, s.wall == WallKind::berm ? 1.6f : 0.5f, mid, radius};
+  // Props ask whether they keep clear of the course many times over: a grid answers the near
+  // questions from a few segments each.
+  const CourseGrid grid(centre, closed, wall_off + 16.0f);
+  PropSite site{&centre, closed, wall_off, s.wall == WallKind::berm ? 1.6f : 0.5f, mid, radius};
+  site.grid = &grid;
 
   // --- streets: buildings and props beside the course, never on it.
   {
@@ -735,7 +739,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
       if (int(along / 24.0f) != int((along - d.length()) / 24.0f) && loc != Location::usa) {
         for (float side : {-1.0f, 1.0f}) {
           const Vec2 p = a + rn * (side * (wall_off + 1.2f));
-          if (dist_to_line(p, centre, closed) < wall_off + 0.5f) continue;
+          if (grid.distance(p) < wall_off + 0.5f) continue;
           street_lamp(loc, b, {p.x, 0, p.y}, yaw_to(rn * -side), s.night);
         }
       }
@@ -743,20 +747,20 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
       for (float side : {-1.0f, 1.0f}) {
         const float off = clear + 8.0f + rng.range(0, 10);
         const Vec2 p = a + rn * (side * off);
-        if (dist_to_line(p, centre, closed) < clear + 6.0f) continue;
+        if (grid.distance(p) < clear + 6.0f) continue;
         kit_building(loc, b, p, yaw_to(rn * side), s, rng);
         if ((loc == Location::france || loc == Location::london) && rng.next() < 0.6f) {
           const Vec2 t = a + rn * (side * (clear - 2.0f));
-          if (dist_to_line(t, centre, closed) > wall_off + 1.5f) tree(b, {t.x, 0, t.y}, rng.range(6, 9), hex(0x4A8A3A), rng);
+          if (grid.distance(t) > wall_off + 1.5f) tree(b, {t.x, 0, t.y}, rng.range(6, 9), hex(0x4A8A3A), rng);
         }
         if (loc == Location::japan && rng.next() < 0.35f) {
           // Cherry crowns are wide: they stand back far enough not to hang over the wall.
           const Vec2 t = a + rn * (side * (clear + 1.5f));
-          if (dist_to_line(t, centre, closed) > wall_off + 4.5f) cherry(b, {t.x, 0, t.y}, rng);
+          if (grid.distance(t) > wall_off + 4.5f) cherry(b, {t.x, 0, t.y}, rng);
         }
         if (loc == Location::india && rng.next() < 0.3f) {
           const Vec2 t = a + rn * (side * (clear - 2.5f));
-          if (dist_to_line(t, centre, closed) > wall_off + 2.0f) palm(b, {t.x, 0, t.y}, rng.range(6, 9));
+          if (grid.distance(t) > wall_off + 2.0f) palm(b, {t.x, 0, t.y}, rng.range(6, 9));
         }
       }
     }
@@ -809,7 +813,11 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
         }
         break;
       case Location::dubai:
-        needle_tower(b, around(70, 220));
+        {
+          // The needle at the end of the first view down the course, where the haze still shows it.
+          const Vec2 p = ahead_spot(site, 70, 0);
+          needle_tower(b, {p.x, 0, p.y});
+        }
         for (int i = 0; i < 12; ++i) tower(b, around(float(i) * 30 + 10, rng.range(40, 200)), rng.range(20, 34), rng.range(70, 180), true);
         break;
       case Location::france:

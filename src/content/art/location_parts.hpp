@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "content/art/location_model.hpp"
@@ -51,6 +52,23 @@ inline float dist_to_line(Vec2 p, const std::vector<Vec2>& line, bool closed) {
 // A rotation about +Y that turns local +Z to `dir` (x, z in the ground plane).
 inline Quat yaw_to(Vec2 dir) { return Quat::look_rotation(Vec3{dir.x, 0, dir.y}); }
 
+// The course's segments filed by square cells of the ground, each segment in every cell within
+// `reach` of it: the distance from a point to the course, when under `reach`, from the few
+// segments of its own cell instead of the whole lap.
+class CourseGrid {
+ public:
+  CourseGrid(const std::vector<Vec2>& line, bool closed, float reach, float cell = 8.0f);
+  float reach() const { return reach_; }
+  // Distance to the course, exact when under reach(); otherwise some value at least reach().
+  float distance(Vec2 p) const;
+
+ private:
+  static long long key(int x, int z) { return (long long)(x) * 2000003LL + z; }
+  const std::vector<Vec2>* line_;
+  float reach_, cell_;
+  std::unordered_map<long long, std::vector<uint32_t>> cells_;
+};
+
 // The course the props are set round.
 struct PropSite {
   const std::vector<Vec2>* centre = nullptr;  // resampled centre line
@@ -62,8 +80,11 @@ struct PropSite {
   // Whether a prop `reach` metres across its middle, at `p`, keeps `margin` metres behind the walls
   // from every part of the course.
   bool clear(Vec2 p, float reach, float margin = 0.3f) const {
-    return dist_to_line(p, *centre, closed) >= wall_off + wall_half + margin + reach;
+    const float need = wall_off + wall_half + margin + reach;
+    if (grid && need <= grid->reach()) return grid->distance(p) >= need;
+    return dist_to_line(p, *centre, closed) >= need;
   }
+  const CourseGrid* grid = nullptr;  // when set, near questions go to it
 };
 
 // Where a ray from the course's middle at `deg` degrees (from +X toward +Z) first comes within

@@ -40,9 +40,9 @@ void cones(MeshBuilder& b, Rng& r, int n) {
     b.slot(kPlain).color(hex(0x202020));
     b.box(at + Vec3{0, 0.02f, 0}, {0.42f, 0.04f, 0.42f});
     b.color(hex(0xFF6A10));
-    b.frustum(at + Vec3{0, 0.04f, 0}, 0.17f, 0.03f, 0.7f, 8, false);
+    b.frustum(at + Vec3{0, 0.04f, 0}, 0.17f, 0.03f, 0.7f, 6, false);
     b.color(hex(0xF4F4F4));
-    b.frustum(at + Vec3{0, 0.36f, 0}, 0.1f, 0.075f, 0.14f, 8, false);
+    b.frustum(at + Vec3{0, 0.36f, 0}, 0.1f, 0.075f, 0.14f, 6, false);
   }
 }
 
@@ -51,7 +51,7 @@ void tyre_stacks(MeshBuilder& b, int n, const Color& band) {
     const float x = (float(i) - float(n - 1) * 0.5f) * 0.72f;
     for (int k = 0; k < 3; ++k) {
       b.slot(kPlain).color(k == 1 ? band : hex(0x18181A));
-      b.cylinder({x, float(k) * 0.26f, 0}, 0.35f, 0.25f, 10);
+      b.cylinder({x, float(k) * 0.26f, 0}, 0.35f, 0.25f, 8, k == 2);
     }
   }
 }
@@ -65,17 +65,18 @@ void water_barriers(MeshBuilder& b, int n, const Color& a, const Color& c) {
 }
 
 // A board of chevrons pointing the way the course turns (+1 right, -1 left as seen from the road).
-void chevron_board(MeshBuilder& b, float turn, const Color& board, const Color& mark) {
+// At night the marks shine back in the head-lights (they glow).
+void chevron_board(MeshBuilder& b, float turn, const Color& board, const Color& mark, bool night) {
   b.slot(kMetal).color(hex(0x6A6E74));
   for (float x : {-1.0f, 1.0f}) post(b, {x, 0, -0.05f}, 0.05f, 2.4f);
   b.slot(kPlain).color(board);
   b.box({0, 1.9f, 0}, {2.6f, 0.8f, 0.06f});
-  b.color(mark);
+  b.slot(night ? kGlow : kPlain).color(mark);
   for (int i = 0; i < 3; ++i) {
     // Seen from the road (looking along -Z), local +X is on the driver's left.
     const float x = (float(i) - 1.0f) * 0.75f * -turn;
     for (float s : {-1.0f, 1.0f}) {
-      b.push(Vec3{x, 1.9f + s * 0.15f, 0.04f}, Quat::euler(0, 0, s * 45.0f * turn));
+      b.push(Vec3{x, 1.9f + s * 0.15f, 0.04f}, Quat::euler(0, 0, -s * 45.0f * turn));
       b.box({0, 0, 0}, {0.12f, 0.42f, 0.03f});
       b.pop();
     }
@@ -266,7 +267,7 @@ void billboard(MeshBuilder& b, Rng& r) {
 
 void hydrant(MeshBuilder& b, Vec3 at) {
   b.slot(kPlain).color(hex(0xD8281E));
-  b.lathe({{0.17f, 0}, {0.17f, 0.08f}, {0.13f, 0.1f}, {0.13f, 0.55f}, {0.17f, 0.58f}, {0.12f, 0.72f}, {0, 0.8f}}, 8, at);
+  b.lathe({{0.17f, 0}, {0.13f, 0.1f}, {0.13f, 0.55f}, {0.17f, 0.58f}, {0, 0.8f}}, 6, at);
   b.box(at + Vec3{0, 0.42f, 0}, {0.42f, 0.1f, 0.1f});
   b.box(at + Vec3{0, 0.4f, 0.12f}, {0.12f, 0.14f, 0.14f});
 }
@@ -346,9 +347,9 @@ void bollards(MeshBuilder& b, int n) {
   for (int i = 0; i < n; ++i) {
     const Vec3 at{(float(i) - float(n - 1) * 0.5f) * 1.4f, 0, 0};
     b.slot(kMetal).color(hex(0x16181A));
-    b.lathe({{0.16f, 0}, {0.13f, 0.15f}, {0.11f, 0.8f}, {0.14f, 0.86f}, {0.1f, 0.98f}, {0, 1.02f}}, 8, at);
+    b.lathe({{0.15f, 0}, {0.11f, 0.2f}, {0.11f, 0.86f}, {0.08f, 0.98f}, {0, 1.02f}}, 6, at);
     b.slot(kPlain).color(hex(0xC8A040));
-    b.cylinder(at + Vec3{0, 0.7f, 0}, 0.118f, 0.06f, 8, false);
+    b.cylinder(at + Vec3{0, 0.7f, 0}, 0.118f, 0.06f, 6, false);
   }
 }
 
@@ -374,7 +375,7 @@ void lantern_string(MeshBuilder& b, bool night) {
     const float x = -2.2f + float(i) * 1.1f;
     b.slot(kGlow).color(i % 2 ? hex(0xFFE8C0) : (night ? hex(0xFF4A30) : hex(0xE03A24)));
     b.push(Vec3{x, 3.0f, 0}, Quat{}, Vec3{1, 1.3f, 1});
-    b.sphere({0, 0, 0}, 0.24f, 8, 5);
+    b.sphere({0, 0, 0}, 0.24f, 6, 4);
     b.pop();
     b.slot(kPlain).color(hex(0x181818));
     b.cylinder({x, 2.66f, 0}, 0.13f, 0.05f, 6);
@@ -425,15 +426,13 @@ void dune(MeshBuilder& b, Vec3 at, float w, float h, float yaw_deg, const Color&
 
 void parasol_table(MeshBuilder& b, Vec3 at, const Color& stripe) {
   b.slot(kMetal).color(hex(0x2A2C2E));
-  b.lathe({{0.25f, 0}, {0.04f, 0.05f}, {0.04f, 0.7f}, {0.35f, 0.72f}, {0.35f, 0.76f}, {0, 0.77f}}, 10, at);
-  post(b, at, 0.025f, 2.4f);
+  b.frustum(at, 0.25f, 0.04f, 0.1f, 6, false);
+  b.cylinder(at + Vec3{0, 0.72f, 0}, 0.35f, 0.05f, 8);
+  post(b, at, 0.025f, 2.4f, 4);
+  b.slot(kPlain).color(hex(0xB07A40));
   for (int c = 0; c < 3; ++c) {
     const float a = 2 * kPi * float(c) / 3.0f;
-    const Vec3 p = at + Vec3{plat::cos(a) * 0.6f, 0, plat::sin(a) * 0.6f};
-    b.slot(kPlain).color(hex(0xB07A40));
-    b.box(p + Vec3{0, 0.45f, 0}, {0.4f, 0.05f, 0.4f});
-    b.slot(kMetal).color(hex(0x2A2C2E));
-    b.box(p + Vec3{0, 0.22f, 0}, {0.3f, 0.45f, 0.3f});
+    b.box(at + Vec3{plat::cos(a) * 0.6f, 0.25f, plat::sin(a) * 0.6f}, {0.38f, 0.5f, 0.38f});
   }
   // The canopy in alternating panels.
   b.slot(kPlain);
@@ -452,14 +451,14 @@ void parasol_table(MeshBuilder& b, Vec3 at, const Color& stripe) {
 void cafe(MeshBuilder& b, Rng& r) {
   const Color stripe[] = {hex(0xC82030), hex(0x2A5A9A), hex(0x2E7A40)};
   const Color s = stripe[r.pick(3)];
-  for (int i = 0; i < 3; ++i) parasol_table(b, {(float(i) - 1.0f) * 3.3f, 0, r.range(-0.3f, 0.3f)}, s);
+  for (int i = 0; i < 3; ++i) parasol_table(b, {(float(i) - 1.0f) * 3.3f, 0, r.range(-0.3f, 0.3f)}, s);  // three tables a café
 }
 
 void planter(MeshBuilder& b) {
   b.slot(kPlain).color(hex(0xD8CCB0));
   b.box({0, 0.35f, 0}, {1.0f, 0.7f, 1.0f});
   b.slot(kLeaves).color(hex(0x3A7A30));
-  b.sphere({0, 1.15f, 0}, 0.6f, 8, 5);
+  b.sphere({0, 1.15f, 0}, 0.6f, 7, 4);
 }
 
 // --- Ship ----------------------------------------------------------------------------------------
@@ -467,7 +466,7 @@ void planter(MeshBuilder& b) {
 void mooring_bollards(MeshBuilder& b) {
   b.slot(kMetal).color(hex(0x1E2022));
   b.box({0, 0.08f, 0}, {1.8f, 0.16f, 0.7f});
-  for (float x : {-0.5f, 0.5f}) b.lathe({{0.26f, 0.1f}, {0.22f, 0.3f}, {0.22f, 0.55f}, {0.34f, 0.62f}, {0.34f, 0.7f}, {0, 0.7f}}, 10, {x, 0, 0});
+  for (float x : {-0.5f, 0.5f}) b.lathe({{0.26f, 0.1f}, {0.22f, 0.3f}, {0.22f, 0.55f}, {0.34f, 0.62f}, {0.34f, 0.7f}, {0, 0.7f}}, 8, {x, 0, 0});
 }
 
 void life_ring_post(MeshBuilder& b) {
@@ -602,6 +601,27 @@ void build_item(Location l, MeshBuilder& b, const Item& it, Rng& r, bool night) 
 
 }  // namespace
 
+CourseGrid::CourseGrid(const std::vector<Vec2>& line, bool closed, float reach, float cell)
+    : line_(&line), reach_(reach), cell_(std::max(cell, 1.0f)) {
+  const std::size_t n = line.size();
+  for (std::size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
+    const Vec2 a = line[i], b = line[(i + 1) % n];
+    const int x0 = int(std::floor((std::min(a.x, b.x) - reach) / cell_)), x1 = int(std::floor((std::max(a.x, b.x) + reach) / cell_));
+    const int z0 = int(std::floor((std::min(a.y, b.y) - reach) / cell_)), z1 = int(std::floor((std::max(a.y, b.y) + reach) / cell_));
+    for (int x = x0; x <= x1; ++x)
+      for (int z = z0; z <= z1; ++z) cells_[key(x, z)].push_back(uint32_t(i));
+  }
+}
+
+float CourseGrid::distance(Vec2 p) const {
+  const auto it = cells_.find(key(int(std::floor(p.x / cell_)), int(std::floor(p.y / cell_))));
+  if (it == cells_.end()) return reach_ + 1.0f;
+  float best = reach_ + 1.0f;
+  const std::size_t n = line_->size();
+  for (uint32_t i : it->second) best = std::min(best, seg_dist(p, (*line_)[i], (*line_)[(i + 1) % n]));
+  return best;
+}
+
 void palm(MeshBuilder& b, Vec3 at, float h) {
   b.slot(kPlain).color(hex(0x8A6A48));
   b.frustum(at, 0.22f, 0.14f, h, 6, false);
@@ -620,19 +640,20 @@ void street_lamp(Location l, MeshBuilder& b, Vec3 at, Quat yaw, bool night) {
     case Location::france:
       // A boulevard lamp: a fluted post and two lanterns on a scrolled bar.
       b.slot(kMetal).color(hex(0x24302A));
-      b.lathe({{0.22f, 0}, {0.16f, 0.4f}, {0.09f, 0.6f}, {0.07f, 4.2f}, {0.1f, 4.3f}, {0, 4.35f}}, 8);
+      b.frustum({0, 0, 0}, 0.22f, 0.1f, 0.6f, 6, false);
+      b.cylinder({0, 0.6f, 0}, 0.07f, 3.7f, 6, false);
       b.box({0, 4.1f, 0}, {0.08f, 0.08f, 1.6f});
       for (float z : {-0.75f, 0.75f}) {
         b.slot(kMetal).color(hex(0x24302A));
-        b.frustum({0, 4.15f, z}, 0.06f, 0.18f, 0.12f, 6);
         b.slot(kGlow).color(light);
-        b.lathe({{0.16f, 4.27f}, {0.2f, 4.5f}, {0.14f, 4.75f}, {0, 4.8f}}, 6, {0, 0, z});
+        b.lathe({{0.12f, 4.15f}, {0.2f, 4.45f}, {0.14f, 4.75f}, {0, 4.8f}}, 6, {0, 0, z});
       }
       break;
     case Location::london:
       // A cast-iron post with one lantern on top.
       b.slot(kMetal).color(hex(0x16181A));
-      b.lathe({{0.2f, 0}, {0.12f, 0.5f}, {0.08f, 0.7f}, {0.07f, 4.6f}, {0.12f, 4.7f}, {0, 4.72f}}, 8);
+      b.frustum({0, 0, 0}, 0.2f, 0.09f, 0.7f, 6, false);
+      b.cylinder({0, 0.7f, 0}, 0.07f, 4.0f, 6, false);
       b.slot(kGlow).color(light);
       b.frustum({0, 4.72f, 0}, 0.14f, 0.24f, 0.55f, 4, false);
       b.slot(kMetal).color(hex(0x16181A));
@@ -728,20 +749,22 @@ void dress_streets(Location l, MeshBuilder& b, const PropSite& s, bool night, ui
       // Chevron boards on the outside of a bend, where the driver looks.
       const bool bend = std::fabs(turn) > 1.0f / 55.0f;  // tighter than a 55 m radius
       const bool outside = bend && ((turn < 0) == (side == 0));  // a right-hand bend's outside is on the left
-      if (outside && at - last_end[side] > 10.0f) {
+      // The outside of a bend is kept for the boards, a board every 9 m or so.
+      if (outside && at - last_end[side] < 7.5f) continue;
+      if (outside) {
         const Vec2 p = a + rn * (sg * (s.wall_off + s.wall_half + 1.0f));
         if (s.clear(p, 0.2f, 0.5f)) {
           b.push(Vec3{p.x, 0, p.y}, yaw_to(rn * -sg));
           const bool right_hand = turn < 0;  // toward the right of travel
           // Facing the road from the outside, a right-hand bend goes to the driver's right.
           chevron_board(b, right_hand ? 1.0f : -1.0f, l == Location::japan ? hex(0x181818) : hex(0xF4F4F4),
-                        l == Location::japan ? hex(0xFFD020) : hex(0xD82020));
+                        l == Location::japan ? hex(0xFFD020) : hex(0xD82020), night);
           b.pop();
           last_end[side] = at + 1.4f;
-          continue;
         }
+        continue;
       }
-      if (at - last_end[side] < 6.0f || r.next() < 0.35f) continue;
+      if (at - last_end[side] < 6.0f || r.next() < 0.45f) continue;
       const Item it = pick_item(l, r);
       const float at_along = at + it.half_len;
       const Vec2 p = a + t * it.half_len + rn * (sg * (s.wall_off + s.wall_half + 0.9f + it.reach));

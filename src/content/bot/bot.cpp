@@ -11,7 +11,10 @@
 #include "game/driving/links.hpp"
 #include "game/driving/myscript.hpp"
 #include "game/driving/vehicle_input.hpp"
+#include "game/missions/driftchecker.hpp"
 #include "game/missions/level_manager.hpp"
+#include "game/missions/race.hpp"
+#include "game/progress/keys.hpp"
 #include "engine/ads/ad_overlay.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/vehicle/vehicle.hpp"
@@ -21,7 +24,10 @@ namespace content {
 void DrivingBot::start() {
   if (auto* info = engine().find_component<CourseInfo>()) {
     path_ = info->path;
-    if (info->def) width_ = info->def->width;
+    if (info->def) {
+      width_ = info->def->width;
+      kerb_curvature_ = info->def->kerb_curvature;
+    }
   }
   if (!path_) plat::log_warn("driving bot: this scene has no course to follow");
 }
@@ -80,6 +86,7 @@ void DrivingBot::press_steer(int dir) {
 
 void DrivingBot::press_pedal(int dir) {
   myscript* ms = myscript::myscript_ref.get();
+  wanted_pedal_ = dir;
   // With auto-accelerate the game holds the accelerator; the bot only brakes.
   if (dir > 0 && settings_of(engine()).auto_accel) dir = 0;
   if (!ms || dir == pedal_) return;
@@ -95,19 +102,57 @@ void DrivingBot::press_handbrake(bool on) {
   ms->call(on ? "HandBreakdown" : "HandBreakUp");
 }
 
+void DrivingBot::update_pace(float dt) {
+  // Every mission gains from time in a corner (points and drift time come per step, and an edge
+  // is scored while it is near), and a corner driven slower lasts longer: with the clock to
+  // spare the bot slows down until the mission is met, as a player reading the clock does,
+  // keeping a margin for the finish.
+  const driftchecker* dc = career_ ? driftchecker::dc.get() : nullptr;
+  plat::Object* rmo = engine().find_with_tag("RaceManager");
+  auto* clock = rmo ? rmo->get<Timer_Script>() : nullptr;
+  auto* laps = rmo ? rmo->get<RaceManager>() : nullptr;
+  if (!dc || dc->_Task1 || !clock || !laps || !path_) {
+    pace_ = std::min(1.0f, pace_ + dt * kPaceRate);
+    return;
+  }
+  run_time_ += dt;
+  const float lap = path_->length();
+  const float left_on_lap = s_ > 0 ? lap - s_ : lap;
+  const float to_go = static_cast<float>(std::max(0, laps->TotalNoOfLaps - laps->CurrentLap)) * lap + left_on_lap;
+  const float time_left = clock->Minutes * 60.0f + clock->Sec_;
+  const float done = static_cast<float>(std::max(0, laps->CurrentLap - 1)) * lap + (lap - left_on_lap);
+  if (run_time_ < 8.0f || done < 50.0f) return;
+  const float average = done / run_time_;  // m/s so far, at the paces driven so far
+  const float needed = to_go / std::max(1.0f, time_left - kPaceMargin);
+  // Slower while the average would finish well inside the time; faster when it would not.
+  if (needed < average * 0.85f) pace_ = std::max(kPaceMin, pace_ - dt * kPaceRate);
+  else if (needed > average) pace_ = std::min(1.0f, pace_ + dt * kPaceRate * 2.0f);
+}
+
 float DrivingBot::target_speed(float s, float speed) const {
   // The slowest corner within braking distance sets the pace.
   const float horizon = 12.0f + speed * speed / (2.0f * 6.0f);
-  float v = top_speed;
+  float v = top_speed * pace_;
   for (float d = 0; d < horizon; d += kSampleSpacing) {
     const float k = std::fabs(path_->curvature(s + d));
     if (k < 1e-4f) continue;
-    const float corner = std::sqrt(lateral_grip / k);
+    const float corner = pace_ * std::sqrt(lateral_grip / k);
     // Allowed speed now so that braking at about 6 m/s² reaches the corner speed in time.
     const float now = std::sqrt(corner * corner + 2.0f * 6.0f * std::max(0.0f, d - 4.0f));
     v = std::min(v, now);
   }
-  return std::max(v, 7.0f);
+  return std::max(v, kSlowest);
+}
+
+bool DrivingBot::worth_banking(const VehicleStandardInput& input) const {
+  const driftchecker* dc = career_ ? driftchecker::dc.get() : nullptr;
+  // The running drift's points as the display shows them (multiplier included).
+  const float running = input.Dummy_Store * input.multi;
+  if (!dc || dc->_Task1) return running >= kSecureChunk;
+  if (dc->continousDriftcheck && dc->timer) return running >= dc->ContinousmaxDrift + kBankMargin;
+  if (dc->continousDriftcheck) return dc->continousDrift + running >= dc->ContinousmaxDrift + kBankMargin || running >= kSecureChunk;
+  if (dc->RealTimeSecondsCheck) return dc->TempTime >= dc->DriftSeconds + 0.1f;
+  return running >= kSecureChunk;
 }
 
 void DrivingBot::fixed_update() {
@@ -139,7 +184,8 @@ void DrivingBot::fixed_update() {
     if (backing_ <= 0) stuck_ = 0;
     return;
   }
-  if (pedal_ > 0 && std::fabs(speed) < 1.0f)
+  // Wanting to go and not moving (the game may be holding the accelerator for the bot).
+  if (wanted_pedal_ > 0 && std::fabs(speed) < 1.0f)
     stuck_ += dt;
   else
     stuck_ = std::max(0.0f, stuck_ - dt);
@@ -162,6 +208,12 @@ void DrivingBot::fixed_update() {
   float lateral = 0;
   const float inside = width_ * 0.5f - apex_margin;
   if (std::fabs(ka) > 0.008f) lateral = std::clamp(ka / 0.03f, -1.0f, 1.0f) * inside * 0.6f;  // + right
+  // An edge mission: through the kerbed corners the line runs along the inside kerb, close
+  // enough for the car's inner corner to touch it.
+  career_ = driving::pref_int(engine(), progress::DriftCheck) == 1;
+  const driftchecker* mission = career_ ? driftchecker::dc.get() : nullptr;
+  if (mission && mission->continousEdgeDriftcheck && !mission->_Task1 && std::fabs(ka) > kerb_curvature_ * kEdgeCorner)
+    lateral = (ka > 0 ? 1.0f : -1.0f) * (width_ * 0.5f - kEdgeMargin);
   plat::Vec3 to = path_->position(sa) + path_->right(sa) * lateral - pos;
   to.y = 0;
   const float aim = plat::atan2(cross(dir, to).y, dot(dir, to)) * plat::kRad2Deg;  // + aim to the right
@@ -174,6 +226,18 @@ void DrivingBot::fixed_update() {
   for (float d = 0; d <= 12.0f; d += 2.0f) k += path_->curvature(s_ + lead + d) / 7.0f;
   const float along = dot(fwd.normalized(), path_->tangent(s_));
   drift_time_ = input->added ? drift_time_ + dt : 0.0f;
+  // Banking what the drift in progress holds, as a player watching the mission bar does: off the
+  // accelerator with the wheel centred banks it at once.
+  if (!input->added) banking_ = false;
+  if (input->added && !banking_ && worth_banking(*input)) banking_ = true;
+  if (banking_) {
+    press_steer(0);
+    press_pedal(0);
+    press_handbrake(false);
+    return;
+  }
+  update_pace(dt);
+  const float v_target = target_speed(s_, std::fabs(speed));
   int steer = steer_;
   if (along < -0.2f) {
     // Going the wrong way round (after a spin): turn hard toward the course direction.
@@ -186,9 +250,12 @@ void DrivingBot::fixed_update() {
     const bool banked = centred_ > 0.8f;
     nudging_ = false;
     flick_ = 0;
+    // One long drift is the mission: linking goes on for as long as the road allows.
+    const bool one_drift = mission && !mission->_Task1 &&
+                           ((mission->continousDriftcheck && mission->timer) || mission->RealTimeSecondsCheck);
     if (std::fabs(k) > kCorner && aim * k > 0 && (banked || std::fabs(aim) > kUrgent)) {
       steer = k > 0 ? 1 : -1;
-    } else if (input->added && drift_time_ < kLinkSeconds && centred_ > 0.45f) {
+    } else if (input->added && (one_drift || drift_time_ < kLinkSeconds) && centred_ > 0.45f) {
       // Linking: a flick toward the road before the drift would bank keeps it going.
       steer = aim > 0 ? 1 : -1;
       flick_ = kFlickSeconds;
@@ -217,9 +284,11 @@ void DrivingBot::fixed_update() {
     }
     centred_ = 0;
   }
+  // Crawling (against a wall, after a spin, rolling back) the wheel stays straight: a car at
+  // walking pace cannot slide, and the accelerator with the wheel at lock would count as a drift.
+  if (speed < kCrawlSpeed && along >= -0.2f) steer = 0;
   press_steer(steer);
 
-  const float v_target = target_speed(s_, std::fabs(speed));
   if (speed > v_target + 1.5f && steer == 0)
     press_pedal(-1);  // brakes only with the wheel straight, before the corner
   else

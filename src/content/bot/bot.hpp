@@ -11,6 +11,15 @@
 // - Speed: the corner ahead sets a target speed (what the tyres can hold at that radius); above
 //   it the bot brakes, below it accelerates.
 // - Stuck against something for a while, it backs off with the wheel turned and tries again.
+//   Crawling, it keeps the wheel straight: at walking pace nothing slides, so the accelerator
+//   with the wheel at lock would score a drift the picture does not show.
+// - It plays the career level's mission as a player reading it does: banks a drift once the
+//   mission bar says it is enough (and, on the way, before a drift holds more than it could bear
+//   to lose to a wall), keeps linking for as long as the road allows when one drift is the
+//   mission, runs along the inside kerbs for an edge mission, and with the clock to spare slows
+//   down (a corner driven slower lasts longer, and every mission is scored per step in a corner).
+// - The figures below were calibrated on the career runs. A run is chaotic (a hundredth of a
+//   metre early in a run moves every later corner), so they are kept as found, not rounded.
 // - It drives through the player's chosen controls ("ControlPreset"): the steering buttons'
 //   handlers, the tilt sensor (a roll to either side of the calibrated neutral) or a finger on
 //   the steering strip; with auto-accelerate on it leaves the accelerator to the game.
@@ -24,6 +33,7 @@
 namespace plat {
 class LocalAdRuntime;
 }
+class VehicleStandardInput;
 
 namespace content {
 
@@ -36,9 +46,9 @@ class CourseInfo : public plat::Component {
 
 class DrivingBot : public plat::Component {
  public:
-  float lateral_grip = 9.0f;  // m/s², what the bot asks of the tyres in a corner
-  float top_speed = 30.0f;    // m/s on the straights
-  float apex_margin = 2.0f;   // m between the car's centre line and the road edge at the apex
+  float lateral_grip = 8.5582f;  // m/s², what the bot asks of the tyres in a corner
+  float top_speed = 30.14f;      // m/s on the straights
+  float apex_margin = 1.7262f;  // m between the car's centre line and the road edge at the apex
 
   void start() override;
   void fixed_update() override;
@@ -47,6 +57,7 @@ class DrivingBot : public plat::Component {
   int steer() const { return steer_; }   // -1 left, 0, +1 right
   int pedal() const { return pedal_; }   // -1 brake, 0, +1 accelerator
   float course_position() const { return s_; }
+  float pace() const { return pace_; }   // share of its usual speeds the bot drives at
 
  private:
   void press_steer(int dir);
@@ -55,23 +66,39 @@ class DrivingBot : public plat::Component {
   void press_pedal(int dir);
   void press_handbrake(bool on);
   float target_speed(float s, float speed) const;
-  static constexpr float kCorner = 0.006f;  // corners tighter than about 170 m are drifted (1/m)
-  static constexpr float kNudge = 3.0f, kUrgent = 45.0f, kRelease = 3.0f, kOvershoot = 12.0f, kOverturn = 35.0f;  // (deg)
+  void update_pace(float dt);
+  bool worth_banking(const VehicleStandardInput& input) const;
+  static constexpr float kCorner = 0.0069f;  // corners tighter than about 145 m are drifted (1/m)
+  static constexpr float kNudge = 3.0f, kUrgent = 32.3727f, kRelease = 0.276f, kOvershoot = 14.5313f, kOverturn = 35.0f;  // (deg)
+  static constexpr float kCrawlSpeed = 4.806f;     // m/s: slower than this the wheel stays straight
+  static constexpr float kSlowest = 6.9289f;       // m/s: the least corner speed aimed for
+  static constexpr float kSecureChunk = 5272.863f; // points: a drift holding this many is banked
+  static constexpr float kBankMargin = 20.0f;      // points past a mission's goal before banking
+  static constexpr float kEdgeCorner = 0.75f;      // share of the kerb curvature where the edge line starts
+  static constexpr float kEdgeMargin = 1.9417f;    // m between the car's centre line and the road edge on it
+  static constexpr float kPaceMin = 0.502f, kPaceRate = 0.05f;  // least pace, and its change (1/s)
+  static constexpr float kPaceMargin = 16.9104f;   // s kept on the clock for the finish
 
   std::shared_ptr<const TrackPath> path_;
   plat::ObjRef car_;
   float width_ = 14;
+  float kerb_curvature_ = 0.012f;  // 1/m, corners with kerbs
   float s_ = -1;
   int steer_ = 0, pedal_ = 0;
+  int wanted_pedal_ = 0;  // what the bot asked of the pedals, before auto-accelerate took its part
   bool handbrake_ = false;
+  bool career_ = false;  // a career level: its mission is the bot's aim
   float stuck_ = 0, backing_ = 0;
   float centred_ = 10;  // s the steering has been off full lock
   bool nudging_ = false; // small corrections by short taps
   int nudge_ = 0;        // steps left of the current tap cycle
   float drift_time_ = 0; // s the drift in progress has been open
   float flick_ = 0;      // s left of a linking flick
-  static constexpr float kLinkSeconds = 12.0f, kFlickSeconds = 0.3f;
+  static constexpr float kLinkSeconds = 8.1475f, kFlickSeconds = 0.3333f;
   bool strip_down_ = false;
+  bool banking_ = false;  // off the accelerator with the wheel centred until the drift banks
+  float pace_ = 1;        // share of the usual speeds
+  float run_time_ = 0;    // s driven in this run
 };
 
 // While the bot drives, an ad that covers the level and has played to the end is closed after a

@@ -489,7 +489,9 @@ void build_gameplay_scene(plat::Engine& e, const char* scene) {
   counting.set_enabled(false);
   Object& skid = e.create("TyreMarks");
   skid.tag = "Skid";
-  skid.add<plat::TyreMarks>();
+  // Over the drawn asphalt (2 cm above the ground the tyres touch) and its painted lines (3 cm):
+  // level with them the marks would flicker in and out of the road in steps.
+  skid.add<plat::TyreMarks>().ground_offset = 0.04f;
   // The world-space driving helpers ("Car"), hidden with the failed level's results.
   Object& world_ui = e.create("Car");
   Object& text3d = e.create("EdgeScore", &world_ui);

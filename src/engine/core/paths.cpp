@@ -1,8 +1,7 @@
 #include "engine/core/paths.hpp"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/log.hpp"
 
@@ -21,13 +20,17 @@ std::string data_dir() {
 
 std::string data_path(std::string_view relative) { return data_dir() + "/" + std::string(relative); }
 
+// stdio, not streams: the streams' locale machinery is a large part of the browser download.
 bool read_text_file(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string text;
+  char buf[16384];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (ok) out = std::move(text);
+  return ok;
 }
 
 bool read_data_file(std::string_view relative, std::string& out) {

@@ -94,7 +94,8 @@ class Collider : public Component {
   // The rigid body this collider belongs to: the nearest Rigidbody on its object or an ancestor.
   // Null for static colliders, and while the collider is not in a world.
   Rigidbody* attached_body() const { return body_; }
-  // World bounds as of the last physics step (or registration).
+  // World bounds as the world last placed the collider: at the last step, or when it was added,
+  // declared changed or (static) moved and then queried.
   Aabb bounds() const { return bounds_; }
   // Position in the world's registration order; fixes every iteration order.
   uint64_t physics_serial() const { return physics_serial_; }

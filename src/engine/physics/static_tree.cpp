@@ -80,12 +80,11 @@ void StaticTree::build(std::span<const uint32_t> items, std::span<const Aabb> bo
     if (job.end - job.begin == 1) {
       node = leaves[job.begin];
     } else {
-      Aabb centres{boxes[0].center(), boxes[0].center()};
-      bool first = true;
-      for (std::size_t i = job.begin; i < job.end; ++i) {
+      const Vec3 c0 = nodes_[static_cast<std::size_t>(leaves[job.begin])].box.center();
+      Aabb centres{c0, c0};
+      for (std::size_t i = job.begin + 1; i < job.end; ++i) {
         const Vec3 c = nodes_[static_cast<std::size_t>(leaves[i])].box.center();
-        centres = first ? Aabb{c, c} : Aabb{vmin(centres.min, c), vmax(centres.max, c)};
-        first = false;
+        centres = {vmin(centres.min, c), vmax(centres.max, c)};
       }
       int axis = 0;
       const Vec3 ext = centres.max - centres.min;

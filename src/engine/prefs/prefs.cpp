@@ -9,12 +9,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
 #include "engine/prefs/atomic_file.hpp"
 
 namespace plat {
@@ -71,18 +70,11 @@ bool read_whole(const std::string& path, std::string& out, std::string& why) {
     why = "file too large (" + std::to_string(size) + " bytes)";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot open: " + errno_text();
+  errno = 0;
+  if (!read_text_file(path, out)) {
+    why = "cannot read: " + errno_text();
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    why = "read error";
-    return false;
-  }
-  out = ss.str();
   return true;
 }
 

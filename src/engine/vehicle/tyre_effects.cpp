@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "engine/render/assets.hpp"
 #include "engine/render/live_list.hpp"
 #include "engine/render/particles.hpp"
 #include "engine/vehicle/vehicle.hpp"
@@ -108,6 +110,10 @@ void TyreSmoke::awake() {
     e->drag = 1.2f;
     e->max_particles = 400;
     e->world_space = true;
+    // Blended over the scene, not added to it as light: smoke veils what is behind it, and a
+    // glow pass (which takes what adds light) leaves it out.
+    static const std::shared_ptr<Material> blended = std::make_shared<Material>("tyre smoke", "transparent", Color::white());
+    e->material = blended;
   }
   // Puffs come only from the wheels: the emitter's own stream stays off.
   e->emission = false;

@@ -19,15 +19,12 @@ struct Way {
   int preset;
   int auto_accel;
   driving::DriveControls::Source source;
-  bool mission = true;  // the bot meets the level's mission this way
 };
 
 TEST(BotPresets, EveryPresetFinishesIndiaLevelOneWithItsMissionMet) {
   const Way ways[] = {
       {"buttons", 0, 0, driving::DriveControls::Source::buttons},
-      // The bot's tilting finishes but does not yet bank the mission's drift score with the cars'
-      // drift helps: its taps of lean come out of the sensor's smoothing too late or too far.
-      {"tilt", 1, 0, driving::DriveControls::Source::tilt, false},
+      {"tilt", 1, 0, driving::DriveControls::Source::tilt},
       {"slider", 2, 0, driving::DriveControls::Source::slider},
       {"buttons + auto-accelerate", 0, 1, driving::DriveControls::Source::buttons},
       {"tilt + auto-accelerate", 1, 1, driving::DriveControls::Source::tilt},
@@ -56,9 +53,7 @@ TEST(BotPresets, EveryPresetFinishesIndiaLevelOneWithItsMissionMet) {
                 dc->_Task1 ? "met" : "missed", dc->_Task2 ? "met" : "missed", in->_totaldriftscore,
                 in->_totaledgedriftscore, static_cast<double>(dc->hitcount));
     EXPECT_TRUE(finished);
-    if (w.mission) {
-      EXPECT_TRUE(dc->_Task1) << "mission";
-    }
+    EXPECT_TRUE(dc->_Task1) << "mission";
     EXPECT_TRUE(seen_source) << "the steering came through the preset's own path";
   }
 }

@@ -118,6 +118,8 @@ TEST(TyreSmoke, SlidingWheelsPuffSmokeThatLingersWhenSwitchedOff) {
   ParticleEmitter* em = smoke->emitter();
   ASSERT_NE(em, nullptr);
   EXPECT_FALSE(em->emission) << "smoke comes from the wheels only";
+  ASSERT_NE(em->material, nullptr);
+  EXPECT_EQ(em->material->blend(), Blend::alpha) << "smoke veils the road; it is not light";
 
   car->set_wheel(kRearLeft, sliding_wheel({-0.8f, 0, -1.3f}, 1.0f));
   car->set_wheel(kRearRight, sliding_wheel({0.8f, 0, -1.3f}, 0.05f));  // barely slipping: no smoke

@@ -108,7 +108,7 @@ GlRenderer::Gpu::~Gpu() {
 }
 
 bool GlRenderer::Gpu::init() {
-  Gpu& g = *this;
+  Gpu& g = *this;  // the programs' and buffers' set-up reads as it would from outside
   g.mesh.id = link_program(gl_shaders::kMeshVertex, gl_shaders::kMeshFragment, "mesh");
   g.mesh_shadowed.id = link_program(gl_shaders::kMeshVertex, gl_shaders::kMeshFragmentShadowed, "mesh with shadows");
   g.sky.id = link_program(gl_shaders::kSkyVertex, gl_shaders::kSkyFragment, "sky");
@@ -165,6 +165,7 @@ bool GlRenderer::Gpu::init() {
   f.tex = u(f.id, "u_tex");
   f.font = u(f.id, "u_font");
   f.additive = u(f.id, "u_additive");
+  f.light = u(f.id, "u_light");
   g.ui.screen = u(g.ui.id, "u_screen");
   g.ui.font = u(g.ui.id, "u_font");
   g.ui.tex = u(g.ui.id, "u_tex");

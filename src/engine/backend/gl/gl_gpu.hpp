@@ -45,7 +45,7 @@ struct GlRenderer::Gpu {
   } sky;
   struct FxProgram {
     GLuint id = 0;
-    GLint view_proj, eye, fog_density, fog_color, tex, font, additive;
+    GLint view_proj, eye, fog_density, fog_color, tex, font, additive, light;
   } fx;
   struct UiProgram {
     GLuint id = 0;

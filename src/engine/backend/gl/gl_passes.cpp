@@ -336,6 +336,10 @@ const std::vector<FxVertex>& draw_effects(Gpu& g, const CameraPlan& cam, const L
   set3(g.fx.eye, cam.eye);
   glUniform1f(g.fx.fog_density, light.fog_density);
   set3(g.fx.fog_color, light.fog);
+  // What lights a puff of smoke: the sky's ambient and the sun from above, no more than white.
+  const float sun_up = std::max(light.sun_dir.y, 0.0f);
+  glUniform3f(g.fx.light, std::min(light.ambient.r + light.sun.r * sun_up, 1.0f),
+              std::min(light.ambient.g + light.sun.g * sun_up, 1.0f), std::min(light.ambient.b + light.sun.b * sun_up, 1.0f));
   glUniform1i(g.fx.tex, 0);
   glUniform1i(g.fx.font, 1);
   glActiveTexture(GL_TEXTURE1);

@@ -3,18 +3,19 @@
 //   clear_surface                    the whole surface black, like a letterbox
 //   per camera of the plan:
 //     begin_camera                   its viewport, its clear, its model matrices uploaded once
-//     draw_sun_shadows               the sun's depth map round what it looks at (MEDIUM, HIGH)
+//     draw_sun_shadows               the sun's depth map round what it looks at (a shadow map size)
 //     use_lit_meshes + draw_meshes   the opaque meshes, lit
 //     draw_sky                       what the opaque meshes left empty
-//     draw_meshes (transparent)      far to near, blended: glass, the stage floor over the
-//                                    showroom car's mirror image, smoke-coloured shells
+//     draw_meshes (transparent)      by queue, then far to near, blended: glass, contact
+//                                    shadows, a see-through floor over a mirror image
 //     flare_visibility + draw_effects  the flares' occlusion tests, then particles, ribbons,
 //                                    3D text and flares dimmed by what their tests saw
-//     draw_glow                      lamps, signs and flares blurred and added over (HIGH)
+//     draw_glow                      lamps, signs and flares blurred and added over (glow on)
 //   draw_overlay                     the 2D overlay over the whole surface
 //
-// Each pass takes what it reads as arguments and leaves the GL state it found for the next
-// one to set; each counts its draw calls in Gpu::draw_calls.
+// Each pass takes what it reads as arguments and sets the GL state it draws with; what it needs
+// of an earlier pass (the camera's model matrices begin_camera uploads, the lit program) is in
+// its arguments or said beside it. Each counts its draw calls in Gpu::draw_calls.
 #pragma once
 
 #include <optional>

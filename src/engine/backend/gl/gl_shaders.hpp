@@ -265,6 +265,7 @@ uniform sampler2D u_tex;
 uniform sampler2D u_font;
 uniform vec3 u_fog_color;
 uniform int u_additive;
+uniform vec3 u_light;
 out vec4 o_color;
 void main() {
   vec4 c = v_color;
@@ -275,6 +276,9 @@ void main() {
     float d = length(v_uv - 0.5) * 2.0;
     float a = clamp(1.0 - d, 0.0, 1.0);
     c.a *= a * a * (3.0 - 2.0 * a);
+    // A blended soft puff (smoke, dust) is matter, lit as the scene is: grey at night, not a
+    // glowing cloud. Additive puffs are light themselves.
+    if (u_additive == 0) c.rgb *= u_light;
   } else if (mode == 2) {
     float dist = texture(u_font, v_uv).r;
     float w = max(fwidth(dist), 1e-3);

@@ -27,15 +27,16 @@ TEST(GlLevelBudget, EveryLocationDrawsWithinTheBudgetOnHigh) {
     rig.screen = Screen{gl.window->framebuffer_width(), gl.window->framebuffer_height()};
     rig.quick(i, true);
     ASSERT_TRUE(rig.load(name));
-    int most = 0;
+    int most = 0, triangles = 0;
     // The start line, then a few seconds on (the camera settles behind the car).
     for (int shot = 0; shot < 2; ++shot) {
       rig.seconds(shot == 0 ? 0.5f : 3.0f);
       gl.renderer->draw(rig.engine);
       gl.window->swap();
       most = std::max(most, gl.renderer->stats().draw_calls);
+      triangles = std::max(triangles, gl.renderer->stats().triangles);
     }
-    std::printf("[ draw calls ] %-7s %d\n", name.c_str(), most);
+    std::printf("[ draw calls ] %-7s %d (%d triangles)\n", name.c_str(), most, triangles);
     EXPECT_LE(most, kDrawCallBudget);
     EXPECT_GT(most, 10) << "the level drew next to nothing";
   }

@@ -1,0 +1,41 @@
+# How the browser build's code is optimised. Every byte is downloaded on a phone network, but
+# the simulation must stay fast: the libraries a frame spends its time in (the hot list below)
+# are compiled for speed, everything else (scene builders, menus, data loaders, the app, the
+# store) for size. The split is per library, with single files where a library mixes both.
+#
+# At -Os or -Oz emcc stops inlining anything but tiny functions (it adds -fno-inline-functions,
+# and keeps adding it whatever -O comes later on the line), which makes a level simulate three to
+# four times slower: the hot level names -finline-functions itself. Measured with bench/web/wasm_sizes.mjs
+# (where the bytes go), `node build/web/node/slipangle_node.js --headless --scene India --bot
+# --seconds 180` (simulation speed) and bench/web/frame_cost.mjs (the browser's frame).
+if(NOT EMSCRIPTEN)
+  return()
+endif()
+
+set(SLIPANGLE_WEB_OPT_COLD "-Oz" CACHE STRING
+  "Optimisation of the browser build's code outside the hot list (-Oz, -Os)")
+# -O2 -finline-functions for the hot code made the whole download 35 KB gzip larger than this and
+# a level no faster under Node.js.
+set(SLIPANGLE_WEB_OPT_HOT "-Os -finline-functions" CACHE STRING
+  "Optimisation of the browser build's hot libraries (\"-Os -finline-functions\", \"-O2 -finline-functions\")")
+
+foreach(lang C CXX)
+  string(REGEX REPLACE "-O[0-9sz]" "${SLIPANGLE_WEB_OPT_COLD}" CMAKE_${lang}_FLAGS_RELEASE "${CMAKE_${lang}_FLAGS_RELEASE}")
+endforeach()
+
+# slipangle_web_hot(TARGET [SOURCES file...]): the whole target, or only those of its files
+# (paths relative to the source tree), compiled with SLIPANGLE_WEB_OPT_HOT. Target and source
+# options come after the configuration's flags, so their -O wins.
+function(slipangle_web_hot target)
+  cmake_parse_arguments(PARSE_ARGV 1 H "" "" "SOURCES")
+  separate_arguments(opt UNIX_COMMAND "${SLIPANGLE_WEB_OPT_HOT}")
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+    return()
+  endif()
+  if(H_SOURCES)
+    list(TRANSFORM H_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+    set_property(SOURCE ${H_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${opt})
+  else()
+    target_compile_options(${target} PRIVATE ${opt})
+  endif()
+endfunction()
