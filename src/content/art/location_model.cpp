@@ -489,7 +489,7 @@ void crane(MeshBuilder& b, Vec3 at, Quat yaw) {
 void cherry(MeshBuilder& b, Vec3 at, Rng& r) {
   b.slot(kPlain).color(hex(0x4A3028));
   b.frustum(at, 0.35f, 0.2f, 3.2f, 6, false);
-  b.slot(kGlow).color(hex(0xF4A0C8));
+  b.slot(kPlain).color(hex(0xF4A0C8));
   b.sphere(at + Vec3{0, 4.2f, 0}, 2.6f, 9, 5);
   b.sphere(at + Vec3{r.range(-1.5f, 1.5f), 5.2f, r.range(-1.5f, 1.5f)}, 1.8f, 8, 4);
 }
