@@ -43,11 +43,11 @@ median() {  # benchmark name regex -> "value unit"
     if (!b) process.exit(1);
     // A frame of the level is given in CPU time (on a busy machine the wall clock also counts
     // the time the process waited), with the share of the physics step in it.
-    const cpu = b.physics_step_share !== undefined;
-    let extra = b.game_s_per_cpu_s ? ` (${Math.round(b.game_s_per_cpu_s)}× real time)` : "";
-    if (cpu) {
-      const t = b.cpu_time;
-      extra = ` CPU: physics step ${+(t * b.physics_step_share).toPrecision(3)}, the rest ${+(t * (1 - b.physics_step_share)).toPrecision(3)}`;
+    const cpu = b.physics_step_share !== undefined || b.game_s_per_cpu_s !== undefined;
+    let extra = b.game_s_per_cpu_s ? ` CPU (${Math.round(b.game_s_per_cpu_s)}× real time)` : "";
+    if (b.physics_step_share !== undefined) {
+      const t = b.cpu_time, unit = b.time_unit;
+      extra = ` CPU: physics step ${+(t * b.physics_step_share).toPrecision(3)} ${unit}, the rest ${+(t * (1 - b.physics_step_share)).toPrecision(3)} ${unit}`;
     }
     console.log(`${+(cpu ? b.cpu_time : b.real_time).toPrecision(3)} ${b.time_unit}${extra}`);
   ' "$tmp/bench.json" "$1" 2>/dev/null || echo "n/a"

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/data/table.hpp"
 #include "engine/render/assets.hpp"
 
 namespace content {
@@ -20,22 +21,6 @@ const char* const kWings[] = {"none", "lip", "duck", "roof", "gt"};
 template <std::size_t N>
 bool one_of(const std::string& v, const char* const (&list)[N]) {
   return std::any_of(std::begin(list), std::end(list), [&](const char* x) { return v == x; });
-}
-
-bool parse_hex(const std::string& s, plat::Color& out) {
-  if (s.size() != 7 || s[0] != '#') return false;
-  uint32_t rgb = 0;
-  for (std::size_t i = 1; i < 7; ++i) {
-    const char c = s[i];
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (d < 0) return false;
-    rgb = rgb * 16 + static_cast<uint32_t>(d);
-  }
-  out = plat::Color::hex(rgb);
-  return true;
 }
 
 plat::CarFamily family_of(const std::string& archetype) {
@@ -62,7 +47,8 @@ class LookReader {
         else out.shape.silhouette = v.get<std::string>();
       } else if (k == "paint" || k == "accent" || k == "rim") {
         plat::Color c;
-        if (!v.is_string() || !parse_hex(v.get<std::string>(), c)) fail(car, k, "must be a colour like \"#RRGGBB\"");
+        if (!v.is_string() || !plat::data::parse_colour(v.get<std::string>(), c))
+          fail(car, k, "must be a colour like \"#RRGGBB\"");
         else (k == "paint" ? out.paint : k == "accent" ? out.accent : out.rim) = c;
       } else if (k == "livery") {
         if (!v.is_string() || !one_of(v.get<std::string>(), kLiveries)) fail(car, k, "must be none, stripes, twotone, side or hood");

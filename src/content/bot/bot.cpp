@@ -108,7 +108,11 @@ void DrivingBot::update_pace(float dt) {
   // spare the bot slows down until the mission is met, as a player reading the clock does,
   // keeping a margin for the finish.
   const driftchecker* dc = career_ ? driftchecker::dc.get() : nullptr;
-  plat::Object* rmo = engine().find_with_tag("RaceManager");
+  plat::Object* rmo = race_manager_.get();
+  if (!rmo) {
+    rmo = engine().find_with_tag("RaceManager");
+    race_manager_ = rmo;
+  }
   auto* clock = rmo ? rmo->get<Timer_Script>() : nullptr;
   auto* laps = rmo ? rmo->get<RaceManager>() : nullptr;
   if (!dc || dc->_Task1 || !clock || !laps || !path_) {

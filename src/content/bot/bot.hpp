@@ -82,6 +82,7 @@ class DrivingBot : public plat::Component {
 
   std::shared_ptr<const TrackPath> path_;
   plat::ObjRef car_;
+  plat::ObjRef race_manager_;  // found once: a tag search over the scene every frame was a tenth of a run
   float width_ = 14;
   float kerb_curvature_ = 0.012f;  // 1/m, corners with kerbs
   float s_ = -1;

@@ -14,13 +14,7 @@ RectDef at(plat::Vec2 anchor, plat::Vec2 pos, plat::Vec2 size, bool safe) {
   return r;
 }
 
-RectDef fill_rect(float margin) {
-  RectDef full;
-  full.anchor_min = {0, 0};
-  full.anchor_max = {1, 1};
-  full.size = {-2 * margin, -2 * margin};
-  return full;
-}
+RectDef fill_rect(float margin) { return widgets::fill(margin); }
 
 plat::Object& node(plat::Engine& e, const std::string& name, plat::Object* parent, const RectDef& r) {
   return widgets::node(e, parent, name, r);

@@ -14,18 +14,12 @@ namespace content {
 
 namespace {
 
+using namespace hud_widgets;
+using namespace theme;
 using plat::Color;
-using plat::Vec2;
 using plat::ui::Align;
 using plat::ui::Binding;
-using plat::ui::RectDef;
 namespace anchor = plat::ui::anchor;
-
-using namespace hud_widgets;
-using theme::kAmber;
-using theme::kGold;
-using theme::kRed;
-using theme::kSilver;
 
 // The replay panel's buttons, a little less see-through than the driving controls.
 constexpr Color kBarButton = Color::hex(0x2A3440, 0.9f);

@@ -65,9 +65,19 @@ std::vector<Engine*>& live_engines() {
 }  // namespace
 
 void StaticResetRegistry::add(Slot* slot) { static_slots().push_back(slot); }
-void StaticResetRegistry::reset_for(const Engine& e) {
+void StaticResetRegistry::reset_for(const Engine& e, bool engine_gone) {
   for (Slot* s : static_slots())
-    if (s->owner == &e) *s = {};
+    if (s->owner == &e && (engine_gone || !s->keeps_across_scenes)) {
+      s->ptr = nullptr;
+      s->flag = false;
+      s->owner = nullptr;
+    }
+}
+
+StaticFlag& StaticFlag::operator=(bool on) {
+  slot_.flag = on;
+  slot_.owner = on ? Engine::current() : nullptr;
+  return *this;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -280,7 +290,7 @@ Engine::~Engine() {
   // Tear down in a defined order: every component hears on_disable/on_destroy.
   const std::vector<Object*> rs = roots_;
   for (Object* r : rs) destroy_now(*r);
-  StaticResetRegistry::reset_for(*this);
+  StaticResetRegistry::reset_for(*this, true);
   // What the members log as they go goes to the engine before this one (or the process log).
   auto& live = live_engines();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
@@ -819,7 +829,7 @@ void Engine::unload_scene() {
     }
   pending_destroy_.clear();
   pending_destroy_components_.clear();
-  StaticResetRegistry::reset_for(*this);
+  StaticResetRegistry::reset_for(*this, false);
 }
 
 bool Engine::load_scene_now(std::string_view name) {

@@ -418,17 +418,21 @@ struct Time {
 
 // ---------------------------------------------------------------------------------------------
 // Static instances: `static inline StaticRef<driftchecker> dc;` registers itself and is cleared
-// whenever a scene unloads, so nothing keeps pointing into the previous scene.
+// whenever a scene of the engine it points into unloads, or that engine goes, so nothing keeps
+// pointing into a previous scene; another engine's scene changes leave it alone.
 
 class StaticResetRegistry {
  public:
   struct Slot {
     void* ptr = nullptr;
-    const Engine* owner = nullptr;  // the engine of the component it points at
+    bool flag = false;
+    bool keeps_across_scenes = false;  // a flag: lasts while its engine does
+    const Engine* owner = nullptr;     // the engine of the component it points at (or that set it)
   };
   static void add(Slot* slot);
-  // Clears the slots that point into `e` (its scene unloads, or it is torn down).
-  static void reset_for(const Engine& e);
+  // Clears the slots that belong to `e`: the instances when its scene unloads, everything when
+  // the engine goes.
+  static void reset_for(const Engine& e, bool engine_gone);
 };
 
 template <class T>
@@ -444,6 +448,22 @@ class StaticRef {
   T* operator->() const { return get(); }
   explicit operator bool() const { return slot_.ptr != nullptr; }
   bool operator==(const T* p) const { return slot_.ptr == p; }
+
+ private:
+  StaticResetRegistry::Slot slot_;
+};
+
+// A static flag the game's components share (`static inline StaticFlag drag_started;`). It keeps
+// its value across the scenes of its engine and is cleared with the engine, so a test never
+// starts with what an earlier one set.
+class StaticFlag {
+ public:
+  StaticFlag() {
+    slot_.keeps_across_scenes = true;
+    StaticResetRegistry::add(&slot_);
+  }
+  StaticFlag& operator=(bool on);
+  operator bool() const { return slot_.flag; }  // NOLINT: implicit on purpose, reads as a bool
 
  private:
   StaticResetRegistry::Slot slot_;

@@ -234,8 +234,13 @@ Color Node::colour(Color fallback) const {
   const json& j = *as_json(value_);
   const char* expect = "expected a colour \"#RRGGBB\"";
   if (!j.is_string()) return fail(expect), fallback;
-  const std::string& s = j.get_ref<const std::string&>();
-  if (s.size() != 7 || s[0] != '#') return fail(expect), fallback;
+  Color c;
+  if (!parse_colour(j.get_ref<const std::string&>(), c)) return fail(expect), fallback;
+  return c;
+}
+
+bool parse_colour(std::string_view s, Color& out) {
+  if (s.size() != 7 || s[0] != '#') return false;
   std::uint32_t rgb = 0;
   for (std::size_t i = 1; i < 7; ++i) {
     const char c = s[i];
@@ -243,10 +248,11 @@ Color Node::colour(Color fallback) const {
     if (c >= '0' && c <= '9') d = c - '0';
     else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
     else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (d < 0) return fail(expect), fallback;
+    if (d < 0) return false;
     rgb = rgb * 16 + static_cast<std::uint32_t>(d);
   }
-  return Color::hex(rgb);
+  out = Color::hex(rgb);
+  return true;
 }
 
 std::vector<Node> Node::items(std::size_t min, std::size_t max) const {

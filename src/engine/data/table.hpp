@@ -171,6 +171,9 @@ bool read_table(std::string_view text, std::string_view file, T& out, std::strin
   return true;
 }
 
+// "#RRGGBB" (either case) into `out`; false, and `out` untouched, for anything else.
+bool parse_colour(std::string_view text, Color& out);
+
 // Parses `text` as JSON without exceptions. Empty on success, else where and why it is not JSON
 // ("line 3, column 7: ...").
 std::string json_syntax_error(std::string_view text);

@@ -96,11 +96,7 @@ void Input::inject_key(int code, bool down) {
     log_warn("input: key code " + std::to_string(code) + " is out of range, ignored");
     return;
   }
-  Event ev;
-  ev.kind = Event::Kind::key;
-  ev.id = code;
-  ev.down = down;
-  queue_.push_back(ev);
+  queue_.push_back({.kind = Event::Kind::key, .id = code, .down = down});
 }
 
 void Input::inject_mouse_button(int button, bool down) {
@@ -108,25 +104,15 @@ void Input::inject_mouse_button(int button, bool down) {
     log_warn("input: mouse button " + std::to_string(button) + " is out of range, ignored");
     return;
   }
-  Event ev;
-  ev.kind = Event::Kind::mouse_button;
-  ev.id = button;
-  ev.down = down;
-  queue_.push_back(ev);
+  queue_.push_back({.kind = Event::Kind::mouse_button, .id = button, .down = down});
 }
 
 void Input::inject_mouse_position(float x, float y) {
-  Event ev;
-  ev.kind = Event::Kind::mouse_move;
-  ev.pos = {x, y};
-  queue_.push_back(ev);
+  queue_.push_back({.kind = Event::Kind::mouse_move, .pos = {x, y}});
 }
 
 void Input::inject_scroll(float notches) {
-  Event ev;
-  ev.kind = Event::Kind::scroll;
-  ev.amount = notches;
-  queue_.push_back(ev);
+  queue_.push_back({.kind = Event::Kind::scroll, .amount = notches});
 }
 
 void Input::set_gamepad(const Gamepad& g) {

@@ -198,7 +198,7 @@ class Input : public InputSampler {
     int id = 0;  // touch id, key code or button
     TouchPhase phase = TouchPhase::began;
     bool down = false;
-    Vec2 pos;
+    Vec2 pos{};
     float amount = 0;
   };
   void apply(const Event& ev, std::vector<Event>& deferred);

@@ -243,9 +243,10 @@ void plan_flares(const CameraPass& pass, CameraPlan& cam, FxWriter& fx, float dt
     if (glow <= 0.001f) continue;
     const float depth = dot(pos - cam.eye, cam.forward);
     if (depth <= c.near_clip) continue;
-    // Size on screen follows the brightness (a glow of brightness 1 is a quarter of the view
-    // high), capped so a flare next to the lens does not white out the frame.
-    const float frac = std::min(glow * 0.25f, 0.6f);
+    // Size on screen follows the brightness (a glow of brightness 1 is a sixth of the view
+    // high: larger, a car's two lamps seen close, as in the garage, wash out its whole nose),
+    // capped so a flare next to the lens does not white out the frame.
+    const float frac = std::min(glow * 0.16f, 0.4f);
     const float view_h = c.orthographic ? 2 * c.orthographic_size : 2 * depth * tan_half;
     const float size = frac * view_h;
     // Pulled toward the eye so the glow sits in front of the lamp's own housing.

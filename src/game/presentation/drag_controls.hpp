@@ -45,7 +45,7 @@ class ClampPos : public plat::Component {
   float xminlimit = 0, xmaxlimit = 0, yminlimt = 0, ymaxlimit = 0;  // local limits
   int LevelSelected = 0;                 // 0..4, the stop of the last button
   std::vector<plat::ObjRef> selectedpos;  // the five stops
-  static inline bool buttonclick = false;  // a stop was chosen and no drag has happened since
+  static inline plat::StaticFlag buttonclick;  // a stop was chosen and no drag has happened since
 
   void button0() { choose(0); }
   void button1() { choose(1); }
@@ -62,7 +62,7 @@ class ClampPos : public plat::Component {
 class DragObject : public plat::ui::DragHandler {
  public:
   // Shared by every panel: the player has dragged since the last stop button was pressed.
-  static inline bool drag_started = false;
+  static inline plat::StaticFlag drag_started;
 
   DragObject() { moves_object = true; }
   void drag(const plat::ui::PointerEvent& e) override;

@@ -1,5 +1,6 @@
 // What used to be shared by the whole process belongs to one engine: its log (and what it has
-// said once), its assets, its clips, its live lists and the static instances pointing into it.
+// said once), its assets, its clips, its live lists, the static instances pointing into it and
+// the static flags set under it.
 // So a test never sees what an earlier one left behind, in whatever order they run.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace {
 class Holder : public Component {
  public:
   static inline StaticRef<Holder> instance;
+  static inline StaticFlag pressed;
   void awake() override { instance = this; }
 };
 
@@ -67,8 +69,22 @@ TEST(EngineServices, LiveListsAndStaticInstancesBelongToTheirEngine) {
   ASSERT_EQ(Camera::all(a).size(), 1u);
   EXPECT_EQ(Camera::all(a)[0], &cam_a);
   a.register_scene("Empty", [](Engine&) {});
+  Holder::pressed = true;
   ASSERT_TRUE(a.load_scene_now("Empty"));
   EXPECT_EQ(Holder::instance.get(), nullptr) << "its own scene's unload clears it";
+  EXPECT_TRUE(Holder::pressed) << "a flag lasts across the scenes of its engine";
+}
+
+TEST(EngineServices, AStaticFlagGoesWithItsEngine) {
+  {
+    Engine a;
+    Holder::pressed = true;
+    {
+      Engine b;
+    }
+    EXPECT_TRUE(Holder::pressed) << "another engine's teardown leaves it";
+  }
+  EXPECT_FALSE(Holder::pressed);
 }
 
 }  // namespace
