@@ -129,7 +129,11 @@ void DrivingBot::update_pace(float dt) {
   const float average = done / run_time_;  // m/s so far, at the paces driven so far
   const float needed = to_go / std::max(1.0f, time_left - kPaceMargin);
   // Slower while the average would finish well inside the time; faster when it would not.
-  if (needed < average * 0.85f) pace_ = std::max(kPaceMin, pace_ - dt * kPaceRate);
+  // A points total is gathered over the whole run, so it may be driven slower still than the
+  // other missions (their corner-by-corner aims suffer at crawling corner speeds).
+  const bool total = dc->continousDriftcheck && !dc->timer && !dc->continousEdgeDriftcheck;
+  const float least = total ? kTotalPaceMin : kPaceMin;
+  if (needed < average * 0.85f) pace_ = std::max(least, pace_ - dt * kPaceRate);
   else if (needed > average) pace_ = std::min(1.0f, pace_ + dt * kPaceRate * 2.0f);
 }
 

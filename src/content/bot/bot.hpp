@@ -77,6 +77,7 @@ class DrivingBot : public plat::Component {
   static constexpr float kEdgeCorner = 0.75f;      // share of the kerb curvature where the edge line starts
   static constexpr float kEdgeMargin = 1.9417f;    // m between the car's centre line and the road edge on it
   static constexpr float kPaceMin = 0.502f, kPaceRate = 0.05f;  // least pace, and its change (1/s)
+  static constexpr float kTotalPaceMin = 0.35f;     // least pace when the mission is a points total
   static constexpr float kPaceMargin = 16.9104f;   // s kept on the clock for the finish
 
   std::shared_ptr<const TrackPath> path_;
