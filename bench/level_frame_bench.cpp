@@ -6,50 +6,15 @@
 
 #include <chrono>
 
-#include "../tests/support/game_rig.hpp"
+#include "timed_level_rig.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class StepTimedWorld : public plat::PhysicsWorld {
- public:
-  using plat::PhysicsWorld::PhysicsWorld;
-  void step(float dt) override {
-    const auto t0 = Clock::now();
-    plat::PhysicsWorld::step(dt);
-    spent += Clock::now() - t0;
-  }
-  Clock::duration spent{};
-};
-
-struct FrameRig {
-  plat::Input input;
-  plat::PrefStore prefs;
-  plat::Screen screen;
-  plat::Engine engine;
-  StepTimedWorld world{&engine};
-  plat::ui::UiSystem ui{engine, input};
-  FrameRig() {
-    engine.set_input(&input);
-    engine.provide<plat::Input>(&input);
-    engine.provide<plat::PrefStore>(&prefs);
-    engine.provide<plat::Screen>(&screen);
-    content::register_gameplay_scenes(engine);
-    engine.register_scene("MainMenu", [](plat::Engine& e) { e.create("Menu"); });
-  }
-  ~FrameRig() { engine.set_physics(nullptr); }
-};
-
 void BM_LevelFrameInIndiaLevel(benchmark::State& state) {
-  FrameRig rig;
-  rig.prefs.set_int("DriftCheck", 1);
-  rig.prefs.set_int("freestyle", 0);
-  rig.prefs.set_int("SelLevel", 4);
-  rig.prefs.set_int("SelCar", 0);
-  rig.engine.load_scene_now("India");
-  content::attach_bot(rig.engine);
-  for (int i = 0; i < 180; ++i) rig.engine.tick(1.0f / 60.0f);  // the countdown
+  bench_rig::TimedLevelRig rig;
+  rig.start_india_level();
   rig.world.spent = {};
   const auto t0 = Clock::now();
   for (auto _ : state) rig.engine.tick(1.0f / 60.0f);

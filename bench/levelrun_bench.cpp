@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "../tests/support/game_rig.hpp"
+#include "timed_level_rig.hpp"
 
 namespace {
 
@@ -25,45 +25,9 @@ BENCHMARK(BM_LevelRun_ThreeMinuteCareerLevel)->Unit(benchmark::kMillisecond)->It
 
 // The physics world's own step inside that level, the bot driving: only the time spent in
 // PhysicsWorld::step, one frame (one step) an iteration, from the end of the countdown on.
-class TimedWorld : public plat::PhysicsWorld {
- public:
-  using plat::PhysicsWorld::PhysicsWorld;
-  void step(float dt) override {
-    const auto t0 = std::chrono::steady_clock::now();
-    plat::PhysicsWorld::step(dt);
-    spent += std::chrono::steady_clock::now() - t0;
-  }
-  std::chrono::steady_clock::duration spent{};
-};
-
-// GameRig's services, with the timed world in place of the plain one.
-struct TimedLevelRig {
-  plat::Input input;
-  plat::PrefStore prefs;
-  plat::Screen screen;
-  plat::Engine engine;
-  TimedWorld world{&engine};
-  plat::ui::UiSystem ui{engine, input};
-  TimedLevelRig() {
-    engine.set_input(&input);
-    engine.provide<plat::Input>(&input);
-    engine.provide<plat::PrefStore>(&prefs);
-    engine.provide<plat::Screen>(&screen);
-    content::register_gameplay_scenes(engine);
-    engine.register_scene("MainMenu", [](plat::Engine& e) { e.create("Menu"); });
-  }
-  ~TimedLevelRig() { engine.set_physics(nullptr); }
-};
-
 void BM_PhysicsWorldStepInIndiaLevel(benchmark::State& state) {
-  TimedLevelRig rig;
-  rig.prefs.set_int("DriftCheck", 1);
-  rig.prefs.set_int("freestyle", 0);
-  rig.prefs.set_int("SelLevel", 4);
-  rig.prefs.set_int("SelCar", 0);
-  rig.engine.load_scene_now("India");
-  content::attach_bot(rig.engine);
-  for (int i = 0; i < 180; ++i) rig.engine.tick(1.0f / 60.0f);  // the countdown
+  bench_rig::TimedLevelRig rig;
+  rig.start_india_level();
   for (auto _ : state) {
     rig.world.spent = {};
     rig.engine.tick(1.0f / 60.0f);
