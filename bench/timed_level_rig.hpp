@@ -1,5 +1,5 @@
-// The India level with the bot driving, as the level benchmarks time it: GameRig's services, with
-// a physics world that keeps the time spent in its own step.
+// The India level with the bot driving, as the level benchmarks time it: the game rig with a
+// physics world that keeps the time spent in its own step.
 #pragma once
 
 #include <chrono>
@@ -19,32 +19,13 @@ class TimedWorld : public plat::PhysicsWorld {
   std::chrono::steady_clock::duration spent{};
 };
 
-struct TimedLevelRig {
-  plat::Input input;
-  plat::PrefStore prefs;
-  plat::Screen screen;
-  plat::Engine engine;
-  TimedWorld world{&engine};
-  plat::ui::UiSystem ui{engine, input};
-  TimedLevelRig() {
-    engine.set_input(&input);
-    engine.provide<plat::Input>(&input);
-    engine.provide<plat::PrefStore>(&prefs);
-    engine.provide<plat::Screen>(&screen);
-    content::register_gameplay_scenes(engine);
-    engine.register_scene("MainMenu", [](plat::Engine& e) { e.create("Menu"); });
-  }
-  ~TimedLevelRig() { engine.set_physics(nullptr); }
-
+struct TimedLevelRig : testing_rig::BasicGameRig<TimedWorld> {
   // Career level 5 (India, two laps in 3:00) loaded, the bot attached, the countdown run out.
   void start_india_level() {
-    prefs.set_int("DriftCheck", 1);
-    prefs.set_int("freestyle", 0);
-    prefs.set_int("SelLevel", 4);
-    prefs.set_int("SelCar", 0);
-    engine.load_scene_now("India");
+    career(4);
+    load("India");
     content::attach_bot(engine);
-    for (int i = 0; i < 180; ++i) engine.tick(1.0f / 60.0f);
+    frames(180);
   }
 };
 

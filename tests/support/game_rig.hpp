@@ -17,17 +17,19 @@
 
 namespace testing_rig {
 
-struct GameRig {
+// `World` lets a benchmark put an instrumented physics world in the plain one's place.
+template <class World = plat::PhysicsWorld>
+struct BasicGameRig {
   // The services first: the engine's teardown disables its components, which may still reach
   // for them.
   plat::Input input;
   plat::PrefStore prefs;
   plat::Screen screen;
   plat::Engine engine;
-  plat::PhysicsWorld world{&engine};
+  World world{&engine};
   plat::ui::UiSystem ui{engine, input};
 
-  GameRig() {
+  BasicGameRig() {
     engine.set_input(&input);
     engine.provide<plat::Input>(&input);
     engine.provide<plat::PrefStore>(&prefs);
@@ -36,7 +38,7 @@ struct GameRig {
     engine.register_scene("MainMenu", [](plat::Engine& e) { e.create("Menu"); });
     plat::Log::get().clear();
   }
-  ~GameRig() {
+  ~BasicGameRig() {
     engine.set_physics(nullptr);
   }
 
@@ -87,5 +89,7 @@ struct GameRig {
     return o && o->active_in_hierarchy();
   }
 };
+
+using GameRig = BasicGameRig<>;
 
 }  // namespace testing_rig

@@ -34,6 +34,7 @@
 #include "game/rewards/daily_reward.hpp"
 #include "game/rewards/rating.hpp"
 #include "game/rewards/settings.hpp"
+#include "support/menu_fixture.hpp"
 
 namespace {
 
@@ -77,66 +78,25 @@ bool inside(const plat::ui::Bounds& r, float x0, float y0, float x1, float y1) {
   return r.x >= x0 - tol && r.y >= y0 - tol && r.x + r.w <= x1 + tol && r.y + r.h <= y1 + tol;
 }
 
-class ScreenLayout : public ::testing::Test {
+// The garage's bench with what the level screens add: a physics world, the safe-area insets,
+// the gameplay scenes and the ad objects.
+class ScreenLayout : public menutest::MenuTest {
  protected:
-  plat::Input in;  // before the engine, whose teardown its components reach into
-  plat::Engine e;
-  plat::Screen screen{1920, 1080};
   plat::ui::SafeInsets insets;
-  plat::PrefStore prefs;
   plat::PhysicsWorld world{&e};
-  plat::RecordingAddressOpener opener;
-  rewards::FixedClock clock{{6, 15}};
-  rewards::GameSettings settings;
-  plat::NullAudioBackend sound;
-  std::unique_ptr<plat::ScopedAudioBackend> scoped_sound;
-  std::unique_ptr<plat::ui::UiSystem> ui;
   std::vector<std::string> faults;
   Smallest smallest;
 
   void SetUp() override {
-    plat::Log::get().clear();
-    scoped_sound = std::make_unique<plat::ScopedAudioBackend>(e, &sound);
-    e.set_input(&in);
-    e.provide<plat::Input>(&in);
-    e.provide<plat::Screen>(&screen);
+    MenuTest::SetUp();
     e.provide<plat::ui::SafeInsets>(&insets);
-    e.provide<plat::PrefStore>(&prefs);
-    e.provide<plat::AddressOpener>(&opener);
-    e.provide<rewards::UtcClock>(&clock);
-    settings = rewards::settings(e);
-    settings.local.load_latency = 0.1f;
-    settings.local.fallback_ready_latency = 0.1f;
-    settings.local.video_seconds = 1.0f;
-    settings.local.interstitial_seconds = 0.5f;
-    e.provide<rewards::GameSettings>(&settings);
-    ui = std::make_unique<plat::ui::UiSystem>(e, in);
-    content::register_menu_scene(e);
     content::register_gameplay_scenes(e);
     rewards::ensure_ad_objects(e);
   }
   void TearDown() override {
-    ui.reset();
     e.set_physics(nullptr);
-    scoped_sound.reset();
+    MenuTest::TearDown();
   }
-
-  void frame(int n = 1) {
-    for (int i = 0; i < n; ++i) e.tick(1.0f / 60.0f);
-  }
-  void seconds(float s) { frame(static_cast<int>(s * 60.0f + 0.5f)); }
-  bool tap(const std::string& path) {
-    if (!plat::ui::automation_press(e, path)) return false;
-    frame();
-    const bool released = plat::ui::automation_release(e, path);
-    frame();
-    return released;
-  }
-  bool shown(const std::string& path) const {
-    plat::Object* o = e.find_path(path);
-    return o && o->active_in_hierarchy();
-  }
-  plat::LocalAds* ads() { return dynamic_cast<plat::LocalAds*>(e.service<plat::PrimaryAdNetwork>()); }
 
   // Checks the screen as it stands now at every size.
   void check(const std::string& name) {
