@@ -29,13 +29,6 @@ constexpr CodepointRange kCharset[] = {
 #include "font_charset.inc"
 };
 
-std::vector<uint32_t> wanted_codepoints() {
-  std::vector<uint32_t> cps;
-  for (const CodepointRange& r : kCharset)
-    for (uint32_t c = r.first; c <= r.last; ++c) cps.push_back(c);
-  return cps;
-}
-
 struct Baked {
   uint32_t cp;
   int face;
@@ -46,6 +39,13 @@ struct Baked {
 };
 
 }  // namespace
+
+std::vector<uint32_t> baked_codepoints() {
+  std::vector<uint32_t> cps;
+  for (const CodepointRange& r : kCharset)
+    for (uint32_t c = r.first; c <= r.last; ++c) cps.push_back(c);
+  return cps;
+}
 
 std::vector<uint32_t> decode_utf8(std::string_view s) {
   std::vector<uint32_t> out;
@@ -88,7 +88,7 @@ const FontAtlas& FontAtlas::get() {
 FontAtlas::FontAtlas() {
   static stbtt_fontinfo infos[2];
   const unsigned char* data[2] = {slipangle_font_regular, slipangle_font_bold};
-  const std::vector<uint32_t> cps = wanted_codepoints();
+  const std::vector<uint32_t> cps = baked_codepoints();
   std::vector<Baked> baked;
   for (int f = 0; f < 2; ++f) {
     stbtt_fontinfo& info = infos[f];

@@ -57,6 +57,9 @@ struct TextLayout {
   float ascent = 0;  // px from the block's top down to the first baseline
 };
 
+// The characters the atlas bakes, and the shipped fonts keep: the build's one list.
+std::vector<uint32_t> baked_codepoints();
+
 class FontAtlas {
  public:
   static constexpr int kBasePx = 48;   // glyphs are baked at this em size

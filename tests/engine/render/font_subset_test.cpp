@@ -22,18 +22,9 @@ extern const std::size_t slipangle_font_bold_size;
 
 namespace {
 
-struct Range {
-  unsigned first, last;
-};
-constexpr Range kCharset[] = {
-#include "font_charset.inc"
-};
-
 std::vector<int> charset() {
-  std::vector<int> out;
-  for (const Range& r : kCharset)
-    for (unsigned c = r.first; c <= r.last; ++c) out.push_back(int(c));
-  return out;
+  const std::vector<uint32_t> cps = plat::baked_codepoints();
+  return {cps.begin(), cps.end()};
 }
 
 std::vector<unsigned char> read_file(const std::string& path) {
