@@ -48,3 +48,15 @@ function(slipangle_web_hot target)
     target_compile_options(${target} PRIVATE ${opt})
   endif()
 endfunction()
+
+# slipangle_web_shrink(TARGET): wasm-opt's size passes once more over the linked module. emcc runs
+# its own before it drops the exports the JavaScript never calls; once they are gone, another
+# round folds what only they kept alive: 1.6 KB gzip.
+find_program(SLIPANGLE_WASM_OPT wasm-opt)
+function(slipangle_web_shrink target)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Release" OR NOT SLIPANGLE_WASM_OPT)
+    return()
+  endif()
+  set(wasm $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.wasm)
+  add_custom_command(TARGET ${target} POST_BUILD COMMAND ${SLIPANGLE_WASM_OPT} -Oz ${wasm} -o ${wasm} VERBATIM)
+endfunction()
