@@ -40,6 +40,7 @@ void StaticTree::release(int32_t node) {
 }
 
 void StaticTree::clear() {
+  flat_stale_ = true;
   nodes_.clear();
   root_ = free_ = kNone;
   leaves_ = 0;
@@ -123,6 +124,7 @@ void StaticTree::build(std::span<const uint32_t> items, std::span<const Aabb> bo
 }
 
 int32_t StaticTree::insert(uint32_t item, const Aabb& box) {
+  flat_stale_ = true;
   const int32_t leaf = allocate();
   Node& nd = nodes_[static_cast<std::size_t>(leaf)];
   nd.box = box;
@@ -133,12 +135,14 @@ int32_t StaticTree::insert(uint32_t item, const Aabb& box) {
 }
 
 void StaticTree::remove(int32_t leaf) {
+  flat_stale_ = true;
   remove_leaf(leaf);
   release(leaf);
   --leaves_;
 }
 
 void StaticTree::move(int32_t leaf, const Aabb& box) {
+  flat_stale_ = true;
   Node& nd = nodes_[static_cast<std::size_t>(leaf)];
   if (contains(nd.box, box)) {
     // Shrunk in place: tighten the ancestors.
@@ -149,6 +153,38 @@ void StaticTree::move(int32_t leaf, const Aabb& box) {
   remove_leaf(leaf);
   nodes_[static_cast<std::size_t>(leaf)].box = box;
   insert_leaf(leaf);
+}
+
+const std::vector<StaticTree::Flat>& StaticTree::laid_out() const {
+  if (!flat_stale_) return flat_;
+  flat_stale_ = false;
+  flat_.clear();
+  if (root_ == kNone) return flat_;
+  flat_.reserve(2 * leaves_);
+  // Depth first, first child first; a leaf's subtree ends right after it.
+  std::vector<int32_t> stack{root_};
+  while (!stack.empty()) {
+    const Node& nd = nodes_[static_cast<std::size_t>(stack.back())];
+    stack.pop_back();
+    Flat f;
+    f.box = nd.box;
+    f.skip = static_cast<uint32_t>(flat_.size() + 1);
+    if (nd.leaf()) {
+      f.item = nd.item;
+    } else {
+      stack.push_back(nd.child2);
+      stack.push_back(nd.child1);
+    }
+    flat_.push_back(f);
+  }
+  // An inner node's subtree ends where its second child's does; that child starts where the
+  // first child's subtree ends. Children come later in the array, so go from the back.
+  for (std::size_t i = flat_.size(); i-- > 0;) {
+    Flat& f = flat_[i];
+    if (f.item != kInner) continue;
+    f.skip = flat_[flat_[i + 1].skip].skip;
+  }
+  return flat_;
 }
 
 void StaticTree::refit_from(int32_t node) {

@@ -8,10 +8,16 @@
 // tree grow much deeper than a balanced one, the owner builds it whole again.
 //
 // Items are the caller's numbers (collider slots). A leaf's number stays the same while it is in
-// the tree, moved or not. Which order items are visited in is no part of the answer: callers
-// sort or tie-break what they find by registration serial.
+// the tree, moved or not. Callers sort or tie-break what they find by registration serial.
+//
+// Queries do not walk the linked nodes: after a change the tree is laid out once more as one
+// array in depth-first order (first child first), each entry holding where its subtree ends, so
+// a query reads memory front to back and jumps over what it rules out. Ray walks visit the
+// leaves in that same order, and callers that lower max_t as they go see the same leaves pruned
+// as a walk of the linked nodes would.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -55,8 +61,17 @@ class StaticTree {
     int32_t height = 0;      // 0 for a leaf
     bool leaf() const { return child1 == kNone; }
   };
-  static constexpr int kStack = 128;
+  // One node of the query layout (32 bytes): its subtree is [this, skip).
+  struct Flat {
+    Aabb box{};
+    uint32_t skip = 0;
+    uint32_t item = kInner;
+  };
+  static constexpr uint32_t kInner = 0xffffffffu;
+  // SlabRay reads a word past each corner.
+  static_assert(offsetof(Flat, box) == 0 && offsetof(Aabb, max) == sizeof(Vec3) && sizeof(Flat) == 32);
 
+  const std::vector<Flat>& laid_out() const;
   int32_t allocate();
   void release(int32_t node);
   void insert_leaf(int32_t leaf);
@@ -67,43 +82,50 @@ class StaticTree {
   int32_t root_ = kNone;
   int32_t free_ = kNone;  // free nodes, chained through `parent`
   std::size_t leaves_ = 0;
+  // The query layout, made again on the first query after a change.
+  mutable std::vector<Flat> flat_;
+  mutable bool flat_stale_ = true;
 };
 
 template <class F>
 void StaticTree::query(const Aabb& box, F&& f) const {
-  if (root_ == kNone) return;
-  int32_t stack[kStack];
-  int sp = 0;
-  stack[sp++] = root_;
-  while (sp > 0) {
-    const Node& nd = nodes_[static_cast<std::size_t>(stack[--sp])];
-    if (!nd.box.overlaps(box)) continue;
-    if (nd.leaf()) {
-      f(nd.item);
-    } else if (sp + 2 <= kStack) {
-      stack[sp++] = nd.child2;
-      stack[sp++] = nd.child1;
+  const std::vector<Flat>& flat = laid_out();
+  const std::size_t n = flat.size();
+  for (std::size_t i = 0; i < n;) {
+    const Flat& nd = flat[i];
+    if (!nd.box.overlaps(box)) {
+      i = nd.skip;
+      continue;
     }
+    if (nd.item != kInner) f(nd.item);
+    ++i;
   }
 }
 
 template <class F>
 void StaticTree::ray(const Vec3& o, const Vec3& inv_dir, float& max_t, const Vec3& grow, F&& f) const {
-  if (root_ == kNone) return;
-  int32_t stack[kStack];
-  int sp = 0;
-  stack[sp++] = root_;
-  while (sp > 0) {
-    const Node& nd = nodes_[static_cast<std::size_t>(stack[--sp])];
-    float te;
-    if (!ray_aabb(o, inv_dir, nd.box.min - grow, nd.box.max + grow, max_t, te)) continue;
-    if (nd.leaf()) {
-      f(nd.item, max_t);
-    } else if (sp + 2 <= kStack) {
-      stack[sp++] = nd.child2;
-      stack[sp++] = nd.child1;
+  const std::vector<Flat>& flat = laid_out();
+  const std::size_t n = flat.size();
+  const SlabRay ray(o, inv_dir);
+  // Growing by nothing changes no bound (x - 0 is x): rays skip the sums.
+  auto walk = [&]<bool Grown>() {
+    for (std::size_t i = 0; i < n;) {
+      const Flat& nd = flat[i];
+      float te;
+      const bool in = Grown ? ray.enters_grown(nd.box.min, nd.box.max, grow, max_t, te)
+                            : ray.enters(nd.box.min, nd.box.max, max_t, te);
+      if (!in) {
+        i = nd.skip;
+        continue;
+      }
+      if (nd.item != kInner) f(nd.item, max_t);
+      ++i;
     }
-  }
+  };
+  if (grow.x == 0 && grow.y == 0 && grow.z == 0)
+    walk.template operator()<false>();
+  else
+    walk.template operator()<true>();
 }
 
 }  // namespace plat::phys
