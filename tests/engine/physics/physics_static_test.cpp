@@ -357,6 +357,26 @@ TEST(PhysicsStatic, TheStaticTreeFindsWhatAScanFindsThroughInsertsRemovalsAndMov
   EXPECT_FALSE(tree.lopsided());
 }
 
+// Boxes each inside the last, added one at a time, make the tree a long chain (the owner would
+// build it anew, but the tree itself must still answer): every box is found, however deep.
+TEST(PhysicsStatic, AChainOfNestedBoxesIsWalkedToTheBottom) {
+  using plat::phys::StaticTree;
+  StaticTree tree;
+  const uint32_t n = 600;
+  for (uint32_t i = 0; i < n; ++i) {
+    const float h = static_cast<float>(n - i);
+    tree.insert(i, {{-h, -h, -h}, {h + 0.001f * static_cast<float>(i), h, h}});
+  }
+  ASSERT_GT(tree.height(), 200);
+  std::vector<uint32_t> found;
+  tree.query({{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, [&](uint32_t item) { found.push_back(item); });
+  EXPECT_EQ(found.size(), n);
+  found.clear();
+  float max_t = 1e30f;
+  tree.ray({0, 0, 0}, {1, 1e30f, 1e30f}, max_t, {}, [&](uint32_t item, float&) { found.push_back(item); });
+  EXPECT_EQ(found.size(), n);
+}
+
 // The tree walk's slab test gives ray_aabb's answers to the bit, entry distance included, also
 // for rays along a face, from inside, through a corner, and with non-finite parts.
 TEST(PhysicsStatic, TheTreeWalksSlabTestAnswersAsThePlainOne) {
