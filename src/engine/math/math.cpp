@@ -29,8 +29,9 @@ namespace {
 // A turn about a unit axis.
 Quat turn(float degrees, const Vec3& n) {
   const float half = degrees * kDeg2Rad * 0.5f;
-  const float s = plat::sin(half);
-  return {n.x * s, n.y * s, n.z * s, plat::cos(half)};
+  float s = 0, c = 1;
+  plat::sincos(half, s, c);
+  return {n.x * s, n.y * s, n.z * s, c};
 }
 }  // namespace
 

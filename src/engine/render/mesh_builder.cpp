@@ -65,7 +65,15 @@ std::vector<std::array<uint32_t, 3>> triangulate_polygon(const std::vector<Vec2>
   return out;
 }
 
-MeshBuilder::MeshBuilder(int slots) : slots_(std::size_t(std::max(slots, 1))), stack_{Mat4::identity()} {}
+MeshBuilder::MeshBuilder(int slots)
+    : slots_(std::size_t(std::max(slots, 1))), stack_{Mat4::identity()}, frames_{frame_info(Mat4::identity())} {}
+
+MeshBuilder::FrameInfo MeshBuilder::frame_info(const Mat4& m) {
+  const Vec3 c0{m.at(0, 0), m.at(1, 0), m.at(2, 0)}, c1{m.at(0, 1), m.at(1, 1), m.at(2, 1)},
+      c2{m.at(0, 2), m.at(1, 2), m.at(2, 2)};
+  return {{std::max(c0.length_sq(), 1e-12f), std::max(c1.length_sq(), 1e-12f), std::max(c2.length_sq(), 1e-12f)},
+          det3(m) < 0};
+}
 
 MeshBuilder& MeshBuilder::slot(int s) {
   slot_ = std::max(s, 0);
@@ -85,13 +93,17 @@ MeshBuilder& MeshBuilder::uv_scale(float per_metre) {
 
 MeshBuilder& MeshBuilder::push(const Mat4& m) {
   stack_.push_back(stack_.back() * m);
+  frames_.push_back(frame_info(stack_.back()));
   return *this;
 }
 
 MeshBuilder& MeshBuilder::push(const Vec3& t, const Quat& r, const Vec3& s) { return push(Mat4::trs(t, r, s)); }
 
 MeshBuilder& MeshBuilder::pop() {
-  if (stack_.size() > 1) stack_.pop_back();
+  if (stack_.size() > 1) {
+    stack_.pop_back();
+    frames_.pop_back();
+  }
   return *this;
 }
 
@@ -99,9 +111,7 @@ uint32_t MeshBuilder::vertex(const Vec3& p, const Vec3& n, const Vec2& uv) {
   const Mat4& m = stack_.back();
   positions_.push_back(m.transform_point(p));
   // Inverse transpose of rotation-and-scale: rotate, then divide by the squared axis scales.
-  const Vec3 c0{m.at(0, 0), m.at(1, 0), m.at(2, 0)}, c1{m.at(0, 1), m.at(1, 1), m.at(2, 1)},
-      c2{m.at(0, 2), m.at(1, 2), m.at(2, 2)};
-  const Vec3 s2{std::max(c0.length_sq(), 1e-12f), std::max(c1.length_sq(), 1e-12f), std::max(c2.length_sq(), 1e-12f)};
+  const Vec3& s2 = frames_.back().scale_sq;
   normals_.push_back(m.transform_vector({n.x / s2.x, n.y / s2.y, n.z / s2.z}).normalized());
   uvs_.push_back(uv);
   colors_.push_back(color_);
@@ -110,7 +120,7 @@ uint32_t MeshBuilder::vertex(const Vec3& p, const Vec3& n, const Vec2& uv) {
 
 void MeshBuilder::emit(uint32_t a, uint32_t b, uint32_t c) {
   auto& idx = slots_[std::size_t(slot_)];
-  if (det3(stack_.back()) < 0) std::swap(b, c);
+  if (frames_.back().mirrors) std::swap(b, c);
   idx.insert(idx.end(), {a, b, c});
 }
 
@@ -347,7 +357,30 @@ void MeshBuilder::ribbon(const std::vector<Vec3>& left, const std::vector<Vec3>&
   }
 }
 
-std::shared_ptr<Mesh> MeshBuilder::build(std::string name) const {
+std::shared_ptr<Mesh> MeshBuilder::build(std::string name) && {
+  auto m = std::make_shared<Mesh>();
+  m->name = std::move(name);
+  m->positions = std::move(positions_);
+  m->normals = std::move(normals_);
+  m->uvs = std::move(uvs_);
+  m->colors = std::move(colors_);
+  if (slots_.size() == 1) {
+    m->indices = std::move(slots_[0]);
+    m->submeshes.push_back({0, uint32_t(m->indices.size())});
+  } else {
+    std::size_t total = 0;
+    for (const auto& s : slots_) total += s.size();
+    m->indices.reserve(total);
+    for (const auto& s : slots_) {
+      m->submeshes.push_back({uint32_t(m->indices.size()), uint32_t(s.size())});
+      m->indices.insert(m->indices.end(), s.begin(), s.end());
+    }
+  }
+  *this = MeshBuilder(int(slots_.size()));
+  return m;
+}
+
+std::shared_ptr<Mesh> MeshBuilder::build(std::string name) const& {
   auto m = std::make_shared<Mesh>();
   m->name = std::move(name);
   m->positions = positions_;
