@@ -77,8 +77,15 @@ class MeshBuilder {
 
  private:
   uint32_t vertex(const Vec3& local_pos, const Vec3& local_normal, const Vec2& uv);
+  // A vertex already in the mesh's space, with its normal already turned there.
+  uint32_t vertex_at(const Vec3& world_pos, const Vec3& world_normal, const Vec2& uv);
+  Vec3 world_normal(const Vec3& local_normal) const;
   void emit(uint32_t a, uint32_t b, uint32_t c);
   Vec2 face_uv(const Vec3& p, const Vec3& n) const;
+  // The same from the corner and the face direction already in the mesh's space.
+  Vec2 face_uv_at(const Vec3& world_pos, const Vec3& world_dir) const;
+  // A flat quad with the given corner uvs, or planar ones (uvs null).
+  void flat_quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec2* uvs);
 
   std::vector<Vec3> positions_, normals_;
   std::vector<Vec2> uvs_;
