@@ -17,7 +17,6 @@ ObjRef::ObjRef(Object* o) {
   }
 }
 
-Object* ObjRef::get() const { return engine_ ? engine_->resolve(id_) : nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 // Routines
@@ -83,7 +82,6 @@ StaticFlag& StaticFlag::operator=(bool on) {
 // ---------------------------------------------------------------------------------------------
 // Component
 
-Engine& Component::engine() const { return object_->engine(); }
 
 void Component::set_enabled(bool on) {
   if (enabled_ == on) return;
@@ -343,11 +341,6 @@ Object& Engine::create(std::string name, Object* parent) {
   return o;
 }
 
-Object* Engine::resolve(ObjectId id) const {
-  if (id.index == 0 || id.index >= slots_.size()) return nullptr;
-  const Slot& s = slots_[id.index];
-  return (s.gen == id.gen && s.obj) ? s.obj.get() : nullptr;
-}
 
 Component* Engine::resolve_component(ObjectId obj, uint64_t serial) const {
   Object* o = resolve(obj);

@@ -53,7 +53,7 @@ class ObjRef {
  public:
   ObjRef() = default;
   ObjRef(Object* o);  // NOLINT: implicit on purpose, wiring reads like assignment
-  Object* get() const;
+  inline Object* get() const;
   Object* operator->() const { return get(); }
   Object& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
@@ -130,7 +130,7 @@ class Component {
   virtual ~Component() = default;
 
   Object& object() const { return *object_; }
-  Engine& engine() const;
+  inline Engine& engine() const;
   uint64_t serial() const { return serial_; }
 
   bool enabled() const { return enabled_; }
@@ -503,7 +503,7 @@ class Engine {
 
   // Objects
   Object& create(std::string name, Object* parent = nullptr);
-  Object* resolve(ObjectId id) const;
+  inline Object* resolve(ObjectId id) const;
   // Active objects only, like a player's view of the scene. First match in creation order.
   Object* find(std::string_view name) const;
   Object* find_with_tag(std::string_view tag) const;
@@ -681,6 +681,15 @@ class Engine {
 };
 
 // ---------------------------------------------------------------------------------------------
+
+// Inline: game code resolves handles and asks for its engine many times a frame.
+inline Object* Engine::resolve(ObjectId id) const {
+  if (id.index == 0 || id.index >= slots_.size()) return nullptr;
+  const Slot& s = slots_[id.index];
+  return (s.gen == id.gen && s.obj) ? s.obj.get() : nullptr;
+}
+inline Object* ObjRef::get() const { return engine_ ? engine_->resolve(id_) : nullptr; }
+inline Engine& Component::engine() const { return object_->engine(); }
 
 inline void Object::moved() {
   ++engine_->pose_epoch_;

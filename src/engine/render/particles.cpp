@@ -1,7 +1,9 @@
 #include "engine/render/particles.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/render/live_list.hpp"
 
@@ -134,17 +136,38 @@ void ParticleEmitter::settle() const {
   if (steps_.empty()) return;
   const std::size_t n = steps_.size();
   const Step* steps = steps_.data();
+  // With one frame time throughout (a fixed-rate run) every particle new since the last settling
+  // ages alike: its age after m steps is ages[m], a rising list, and where its time runs out is
+  // a search there instead of a walk through its steps.
+  bool uniform = true;
+  for (std::size_t k = 1; k < n && uniform; ++k)
+    uniform = std::bit_cast<uint32_t>(steps[k].dt) == std::bit_cast<uint32_t>(steps[0].dt);
+  std::vector<float>& ages = ages_;
+  ages.clear();
+  if (uniform) {
+    ages.resize(n + 1);
+    ages[0] = 0.0f;
+    for (std::size_t k = 0; k < n; ++k) ages[k + 1] = ages[k] + steps[0].dt;
+  }
   // One pass that drops the particles whose time is up, keeping the others in order. A particle
   // is aged through its steps first: one found dead there is never moved.
   std::size_t kept = 0;
   for (std::size_t i = 0, count = particles_.size(); i < count; ++i) {
     Particle p = particles_[i];
     const std::size_t from = joined_[i];
-    float age = p.age;
     bool dead = false;
-    for (std::size_t k = from; k < n && !dead; ++k) {
-      age += steps[k].dt;
-      dead = age >= p.lifetime;
+    if (uniform && p.age == 0.0f) {
+      const float life = p.lifetime;
+      // The first age at or past the lifetime (none for a NaN lifetime, as stepping finds).
+      const float* first = ages.data() + 1;
+      const float* end = first + (n - from);
+      dead = std::partition_point(first, end, [life](float a) { return !(a >= life); }) != end;
+    } else {
+      float age = p.age;
+      for (std::size_t k = from; k < n && !dead; ++k) {
+        age += steps[k].dt;
+        dead = age >= p.lifetime;
+      }
     }
     if (dead) continue;
     if (from < n) {

@@ -102,6 +102,7 @@ class ParticleEmitter : public Component {
   // Per particle: how many of the noted steps were taken before it joined (they pass it by).
   mutable std::vector<uint32_t> joined_;
   mutable std::vector<Step> steps_;
+  mutable std::vector<float> ages_;  // settling's scratch, kept for its capacity
   float carry_ = 0;  // fraction of a particle owed from earlier frames
   uint32_t rng_ = 0;  // 0: not started yet
 };

@@ -35,14 +35,16 @@ struct EmitterCase {
   bool world_space;
   int max_particles;  // small ones make the cap bite
   float rate;
+  bool fixed_rate;    // every frame the same length, as in a run without a window
 };
 
 TEST(ParticleSettling, LookingLessOftenChangesNoParticle) {
   const EmitterCase setups[] = {
-      {"smoke puffs only, world space", true, 400, 0},
-      {"a stream with puffs, near its cap", true, 40, 90},
-      {"a stream in the emitter's space", false, 300, 45},
-      {"a tiny cap", true, 3, 120},
+      {"smoke puffs only, world space", true, 400, 0, false},
+      {"smoke puffs only, at a fixed rate", true, 400, 0, true},
+      {"a stream with puffs, near its cap", true, 40, 90, false},
+      {"a stream in the emitter's space, at a fixed rate", false, 300, 45, true},
+      {"a tiny cap", true, 3, 120, false},
   };
   for (const EmitterCase& s : setups) {
     SCOPED_TRACE(s.name);
@@ -71,7 +73,7 @@ TEST(ParticleSettling, LookingLessOftenChangesNoParticle) {
     };
     for (int frame = 0; frame < 1400; ++frame) {
       // Frame times that vary, as a window's do, and now and then a changed look or motion.
-      const float dt = frame % 97 < 60 ? 1.0f / 60.0f : 0.004f + 0.05f * next();
+      const float dt = s.fixed_rate || frame % 97 < 60 ? 1.0f / 60.0f : 0.004f + 0.05f * next();
       const bool tweak = frame % 173 == 0;
       const Vec3 where{next() * 4, 0, next() * 4};
       const Quat turn = Quat::euler(0, next() * 360, 0);
