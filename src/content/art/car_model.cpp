@@ -592,7 +592,7 @@ CarModel build_car(const CarBodyShape& shape) {
   // Hips about half a metre behind the windscreen top, never behind the middle of the cabin.
   const float seat_z = std::max(std::min(b.zrf - 0.5f, lerp(b.zrr, b.zrf, 0.45f)), lerp(b.zrr, b.zrf, 0.25f));
   out.seat = {-0.36f * std::min(1.0f, b.hw / 0.9f), b.cl + 0.14f, seat_z};
-  out.body = mb.build("car body");
+  out.body = std::move(mb).build("car body");
 
   MeshBuilder sh;
   const float sx = out.width * 0.5f + 0.22f, sz = hl + 0.3f;
@@ -718,7 +718,7 @@ std::shared_ptr<Mesh> build_wheel(float radius, float width, uint32_t style) {
     b.cylinder({0, face - 0.03f, 0}, rim_r * 0.24f, 0.045f, 14);  // hub
   }
   b.pop();
-  return b.build("wheel");
+  return std::move(b).build("wheel");
 }
 
 std::shared_ptr<Mesh> build_driver() {
@@ -756,7 +756,7 @@ std::shared_ptr<Mesh> build_driver() {
   b.push(Vec3{0, 1.66f, 0.1f}, Quat::euler(-8, 0, 0));
   b.tapered_box({0, -0.045f, 0}, {0.24f, 0.09f, 0.1f}, 0.9f, 0.8f);
   b.pop();
-  return b.build("driver");
+  return std::move(b).build("driver");
 }
 
 }  // namespace plat

@@ -657,7 +657,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
     } else {
       b.box({mid.x, -0.5f, mid.y}, {g, 1, g});
     }
-    kit.ground.mesh = b.build(std::string(location_name(loc)) + " ground");
+    kit.ground.mesh = std::move(b).build(std::string(location_name(loc)) + " ground");
     const char* gen = loc == Location::ship ? "planks" : (loc == Location::rome ? "cobbles" : "noise");
     auto ground_tex = tex("ground", gen, 128, {s.ground_a, s.ground_b}, seed);
     kit.ground.materials = {material("ground", "lit", Color::white(), loc == Location::london ? 0.3f : 0.0f, ground_tex),
@@ -691,7 +691,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
         b.ribbon(lift({dl[i], dl[i + 1]}, 0.03f), lift({dr[i], dr[i + 1]}, 0.03f), false);
       along += len;
     }
-    kit.road.mesh = b.build(std::string(location_name(loc)) + " road");
+    kit.road.mesh = std::move(b).build(std::string(location_name(loc)) + " road");
     kit.road.materials = {
         material("asphalt", "lit", Color::white(), s.asphalt_gloss, tex("asphalt", "noise", 128, {s.asphalt_a, s.asphalt_b}, seed + 1)),
         material("kerb", "lit", Color::white(), 0.1f, tex("kerb", "stripes", 16, s.kerb)),
@@ -711,7 +711,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
     kit.right_wall = lift(rw, 0);
     kit.wall_height = s.wall == WallKind::berm ? 1.1f : s.wall == WallKind::stone ? 1.3f : s.wall == WallKind::hedge ? 1.2f : 1.0f;
     kit.wall_thickness = s.wall == WallKind::berm ? 3.2f : s.wall == WallKind::hedge ? 1.0f : 0.5f;
-    kit.walls.mesh = b.build(std::string(location_name(loc)) + " walls");
+    kit.walls.mesh = std::move(b).build(std::string(location_name(loc)) + " walls");
     kit.walls.materials = wall_materials(s.wall, s);
     while (kit.walls.materials.size() < kit.walls.mesh->submesh_count()) kit.walls.materials.push_back(kit.walls.materials.back());
     for (auto& m : kit.walls.materials)
@@ -765,7 +765,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
       }
     }
     dress_streets(loc, b, site, s.night, seed);
-    kit.streets.mesh = b.build(std::string(location_name(loc)) + " streets");
+    kit.streets.mesh = std::move(b).build(std::string(location_name(loc)) + " streets");
     kit.streets.materials = street_materials(loc, s, "street");
   }
 
@@ -840,7 +840,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
         break;
     }
     near_landmarks(loc, b, site, s.night, seed);
-    kit.landmarks.mesh = b.build(std::string(location_name(loc)) + " landmarks");
+    kit.landmarks.mesh = std::move(b).build(std::string(location_name(loc)) + " landmarks");
     kit.landmarks.materials = street_materials(loc, s, "landmark");
   }
 

@@ -17,7 +17,6 @@ ObjRef::ObjRef(Object* o) {
   }
 }
 
-Object* ObjRef::get() const { return engine_ ? engine_->resolve(id_) : nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 // Routines
@@ -83,7 +82,6 @@ StaticFlag& StaticFlag::operator=(bool on) {
 // ---------------------------------------------------------------------------------------------
 // Component
 
-Engine& Component::engine() const { return object_->engine(); }
 
 void Component::set_enabled(bool on) {
   if (enabled_ == on) return;
@@ -184,6 +182,7 @@ void Object::set_parent(Object* p, bool keep_world) {
   const int watchers = static_cast<int>(pose_watchers_);
   if (watchers && parent_) parent_->add_pose_watchers(-watchers);
   parent_ = p;
+  ++engine_->pose_epoch_;
   (p ? p->children_ : engine_->roots_).push_back(this);
   if (watchers && p) p->add_pose_watchers(watchers);
   if (keep_world) {
@@ -218,17 +217,43 @@ std::string Object::path() const {
   return parent_ ? parent_->path() + "/" + name : name;
 }
 
-Vec3 Object::position() const { return parent_ ? parent_->transform_point(local_pos_) : local_pos_; }
-Quat Object::rotation() const { return parent_ ? (parent_->rotation() * local_rot_).normalized() : local_rot_; }
-Vec3 Object::lossy_scale() const { return parent_ ? scale(parent_->lossy_scale(), local_scale_) : local_scale_; }
+Vec3 Object::position() const {
+  if (!parent_) return local_pos_;
+  const uint64_t now = engine_->pose_epoch_;
+  if (world_pos_epoch_ != now) {
+    world_pos_ = parent_->transform_point(local_pos_);
+    world_pos_epoch_ = now;
+  }
+  return world_pos_;
+}
+
+Quat Object::rotation() const {
+  if (!parent_) return local_rot_;
+  const uint64_t now = engine_->pose_epoch_;
+  if (world_rot_epoch_ != now) {
+    world_rot_ = (parent_->rotation() * local_rot_).normalized();
+    world_rot_epoch_ = now;
+  }
+  return world_rot_;
+}
+
+Vec3 Object::lossy_scale() const {
+  if (!parent_) return local_scale_;
+  const uint64_t now = engine_->pose_epoch_;
+  if (world_scale_epoch_ != now) {
+    world_scale_ = scale(parent_->lossy_scale(), local_scale_);
+    world_scale_epoch_ = now;
+  }
+  return world_scale_;
+}
 
 void Object::set_position(const Vec3& w) {
   local_pos_ = parent_ ? parent_->inverse_transform_point(w) : w;
-  if (pose_watchers_) pose_changed();
+  moved();
 }
 void Object::set_rotation(const Quat& w) {
   local_rot_ = parent_ ? (parent_->rotation().inverse() * w).normalized() : w.normalized();
-  if (pose_watchers_) pose_changed();
+  moved();
 }
 
 void Object::pose_changed() {
@@ -316,11 +341,6 @@ Object& Engine::create(std::string name, Object* parent) {
   return o;
 }
 
-Object* Engine::resolve(ObjectId id) const {
-  if (id.index == 0 || id.index >= slots_.size()) return nullptr;
-  const Slot& s = slots_[id.index];
-  return (s.gen == id.gen && s.obj) ? s.obj.get() : nullptr;
-}
 
 Component* Engine::resolve_component(ObjectId obj, uint64_t serial) const {
   Object* o = resolve(obj);
@@ -757,6 +777,7 @@ void Engine::destroy_now(Object& o) {
   auto& list = o.parent_ ? o.parent_->children_ : roots_;
   list.erase(std::remove(list.begin(), list.end(), &o), list.end());
   o.parent_ = nullptr;
+  ++pose_epoch_;
   Slot& s = slots_[o.id_.index];
   const uint32_t index = o.id_.index;
   s.obj.reset();

@@ -53,7 +53,7 @@ class ObjRef {
  public:
   ObjRef() = default;
   ObjRef(Object* o);  // NOLINT: implicit on purpose, wiring reads like assignment
-  Object* get() const;
+  inline Object* get() const;
   Object* operator->() const { return get(); }
   Object& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
@@ -130,7 +130,7 @@ class Component {
   virtual ~Component() = default;
 
   Object& object() const { return *object_; }
-  Engine& engine() const;
+  inline Engine& engine() const;
   uint64_t serial() const { return serial_; }
 
   bool enabled() const { return enabled_; }
@@ -265,18 +265,9 @@ class Object {
   Vec3 local_position() const { return local_pos_; }
   Quat local_rotation() const { return local_rot_; }
   Vec3 local_scale() const { return local_scale_; }
-  void set_local_position(const Vec3& p) {
-    local_pos_ = p;
-    if (pose_watchers_) pose_changed();
-  }
-  void set_local_rotation(const Quat& q) {
-    local_rot_ = q.normalized();
-    if (pose_watchers_) pose_changed();
-  }
-  void set_local_scale(const Vec3& s) {
-    local_scale_ = s;
-    if (pose_watchers_) pose_changed();
-  }
+  void set_local_position(const Vec3& p);
+  void set_local_rotation(const Quat& q);
+  void set_local_scale(const Vec3& s);
   // A component on this object or below watches its pose (Component::watch_pose).
   bool pose_watched() const { return pose_watchers_ != 0; }
   Vec3 position() const;
@@ -384,6 +375,17 @@ class Object {
   Vec3 local_pos_{};
   Quat local_rot_{};
   Vec3 local_scale_{1, 1, 1};
+  // The world pose as last worked out, good while the engine's pose epoch is the one it was
+  // worked out in: any pose change anywhere moves the epoch on. Reading the pose of an object
+  // deep in a hierarchy walks all its ancestors (a normalisation each), and the game reads the
+  // same poses many times between two moves.
+  mutable Quat world_rot_{};
+  mutable Vec3 world_pos_{};
+  mutable Vec3 world_scale_{1, 1, 1};
+  mutable uint64_t world_rot_epoch_ = 0;
+  mutable uint64_t world_pos_epoch_ = 0;
+  mutable uint64_t world_scale_epoch_ = 0;
+  void moved();
   // Pose-watching components on this object and its descendants: a setter with none to tell
   // costs one test.
   uint32_t pose_watchers_ = 0;
@@ -501,7 +503,7 @@ class Engine {
 
   // Objects
   Object& create(std::string name, Object* parent = nullptr);
-  Object* resolve(ObjectId id) const;
+  inline Object* resolve(ObjectId id) const;
   // Active objects only, like a player's view of the scene. First match in creation order.
   Object* find(std::string_view name) const;
   Object* find_with_tag(std::string_view tag) const;
@@ -673,7 +675,38 @@ class Engine {
   mutable std::vector<const std::type_info*> absent_services_;
   // Freed after the body of ~Engine has torn the objects down, so their last hooks still find them.
   std::vector<std::shared_ptr<void>> owned_;
+  // Moves on with every change of any object's pose or parent; world poses remembered in an
+  // older epoch are worked out again. Starts above the objects' "never" of 0.
+  uint64_t pose_epoch_ = 1;
 };
+
+// ---------------------------------------------------------------------------------------------
+
+// Inline: game code resolves handles and asks for its engine many times a frame.
+inline Object* Engine::resolve(ObjectId id) const {
+  if (id.index == 0 || id.index >= slots_.size()) return nullptr;
+  const Slot& s = slots_[id.index];
+  return (s.gen == id.gen && s.obj) ? s.obj.get() : nullptr;
+}
+inline Object* ObjRef::get() const { return engine_ ? engine_->resolve(id_) : nullptr; }
+inline Engine& Component::engine() const { return object_->engine(); }
+
+inline void Object::moved() {
+  ++engine_->pose_epoch_;
+  if (pose_watchers_) pose_changed();
+}
+inline void Object::set_local_position(const Vec3& p) {
+  local_pos_ = p;
+  moved();
+}
+inline void Object::set_local_rotation(const Quat& q) {
+  local_rot_ = q.normalized();
+  moved();
+}
+inline void Object::set_local_scale(const Vec3& s) {
+  local_scale_ = s;
+  moved();
+}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -145,6 +145,27 @@ double cos(double x) {
   }
 }
 
+void sincos(double x, double& s, double& c) {
+  if (!std::isfinite(x)) {
+    s = c = x - x;
+    return;
+  }
+  if (x == 0) {
+    s = x;
+    c = 1.0;
+    return;
+  }
+  int q = 0;
+  const double r = reduce(x, q);
+  const double sk = sin_kernel(r), ck = cos_kernel(r);
+  switch (q) {
+    case 0: s = sk, c = ck; break;
+    case 1: s = ck, c = -sk; break;
+    case 2: s = -sk, c = -ck; break;
+    default: s = -ck, c = sk; break;
+  }
+}
+
 double tan(double x) {
   if (!std::isfinite(x)) return x - x;
   if (x == 0) return x;

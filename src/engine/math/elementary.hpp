@@ -17,6 +17,9 @@ namespace plat {
 double sin(double x);
 double cos(double x);
 double tan(double x);
+// sin(x) and cos(x) together, bit for bit what the two calls give, for about the price of one:
+// the argument is reduced once.
+void sincos(double x, double& s, double& c);
 double asin(double x);
 double acos(double x);
 double atan(double x);
@@ -30,6 +33,12 @@ double pow(double x, double y);
 // Float arguments are worked in double and rounded once.
 inline float sin(float x) { return static_cast<float>(sin(static_cast<double>(x))); }
 inline float cos(float x) { return static_cast<float>(cos(static_cast<double>(x))); }
+inline void sincos(float x, float& s, float& c) {
+  double sd = 0, cd = 0;
+  sincos(static_cast<double>(x), sd, cd);
+  s = static_cast<float>(sd);
+  c = static_cast<float>(cd);
+}
 inline float tan(float x) { return static_cast<float>(tan(static_cast<double>(x))); }
 inline float asin(float x) { return static_cast<float>(asin(static_cast<double>(x))); }
 inline float acos(float x) { return static_cast<float>(acos(static_cast<double>(x))); }

@@ -29,8 +29,9 @@ namespace {
 // A turn about a unit axis.
 Quat turn(float degrees, const Vec3& n) {
   const float half = degrees * kDeg2Rad * 0.5f;
-  const float s = plat::sin(half);
-  return {n.x * s, n.y * s, n.z * s, plat::cos(half)};
+  float s = 0, c = 1;
+  plat::sincos(half, s, c);
+  return {n.x * s, n.y * s, n.z * s, c};
 }
 }  // namespace
 
@@ -199,6 +200,9 @@ std::string float_to_text(float v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
   if (v == 0.0f) return "0";
+  // A whole number below ten million is its digits, as %.7G prints it (scores on the display
+  // every frame), without the cost of the general formatter.
+  if (std::fabs(v) < 1e7f && std::floor(v) == v) return std::to_string(static_cast<int32_t>(v));
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
   std::string s = buf;

@@ -45,4 +45,23 @@ struct Mat4 {
   Mat4 inverse() const;
 };
 
+// Inline: mesh building and picking call these for every vertex.
+inline Vec4 Mat4::operator*(const Vec4& v) const {
+  return {at(0, 0) * v.x + at(0, 1) * v.y + at(0, 2) * v.z + at(0, 3) * v.w,
+          at(1, 0) * v.x + at(1, 1) * v.y + at(1, 2) * v.z + at(1, 3) * v.w,
+          at(2, 0) * v.x + at(2, 1) * v.y + at(2, 2) * v.z + at(2, 3) * v.w,
+          at(3, 0) * v.x + at(3, 1) * v.y + at(3, 2) * v.z + at(3, 3) * v.w};
+}
+
+inline Vec3 Mat4::transform_point(const Vec3& p) const {
+  const Vec4 r = *this * Vec4{p.x, p.y, p.z, 1.0f};
+  if (r.w != 0.0f && r.w != 1.0f) return {r.x / r.w, r.y / r.w, r.z / r.w};
+  return {r.x, r.y, r.z};
+}
+
+inline Vec3 Mat4::transform_vector(const Vec3& v) const {
+  const Vec4 r = *this * Vec4{v.x, v.y, v.z, 0.0f};
+  return {r.x, r.y, r.z};
+}
+
 }  // namespace plat

@@ -65,7 +65,15 @@ std::vector<std::array<uint32_t, 3>> triangulate_polygon(const std::vector<Vec2>
   return out;
 }
 
-MeshBuilder::MeshBuilder(int slots) : slots_(std::size_t(std::max(slots, 1))), stack_{Mat4::identity()} {}
+MeshBuilder::MeshBuilder(int slots)
+    : slots_(std::size_t(std::max(slots, 1))), stack_{Mat4::identity()}, frames_{frame_info(Mat4::identity())} {}
+
+MeshBuilder::FrameInfo MeshBuilder::frame_info(const Mat4& m) {
+  const Vec3 c0{m.at(0, 0), m.at(1, 0), m.at(2, 0)}, c1{m.at(0, 1), m.at(1, 1), m.at(2, 1)},
+      c2{m.at(0, 2), m.at(1, 2), m.at(2, 2)};
+  return {{std::max(c0.length_sq(), 1e-12f), std::max(c1.length_sq(), 1e-12f), std::max(c2.length_sq(), 1e-12f)},
+          det3(m) < 0};
+}
 
 MeshBuilder& MeshBuilder::slot(int s) {
   slot_ = std::max(s, 0);
@@ -85,24 +93,33 @@ MeshBuilder& MeshBuilder::uv_scale(float per_metre) {
 
 MeshBuilder& MeshBuilder::push(const Mat4& m) {
   stack_.push_back(stack_.back() * m);
+  frames_.push_back(frame_info(stack_.back()));
   return *this;
 }
 
 MeshBuilder& MeshBuilder::push(const Vec3& t, const Quat& r, const Vec3& s) { return push(Mat4::trs(t, r, s)); }
 
 MeshBuilder& MeshBuilder::pop() {
-  if (stack_.size() > 1) stack_.pop_back();
+  if (stack_.size() > 1) {
+    stack_.pop_back();
+    frames_.pop_back();
+  }
   return *this;
 }
 
 uint32_t MeshBuilder::vertex(const Vec3& p, const Vec3& n, const Vec2& uv) {
-  const Mat4& m = stack_.back();
-  positions_.push_back(m.transform_point(p));
+  return vertex_at(stack_.back().transform_point(p), world_normal(n), uv);
+}
+
+Vec3 MeshBuilder::world_normal(const Vec3& n) const {
   // Inverse transpose of rotation-and-scale: rotate, then divide by the squared axis scales.
-  const Vec3 c0{m.at(0, 0), m.at(1, 0), m.at(2, 0)}, c1{m.at(0, 1), m.at(1, 1), m.at(2, 1)},
-      c2{m.at(0, 2), m.at(1, 2), m.at(2, 2)};
-  const Vec3 s2{std::max(c0.length_sq(), 1e-12f), std::max(c1.length_sq(), 1e-12f), std::max(c2.length_sq(), 1e-12f)};
-  normals_.push_back(m.transform_vector({n.x / s2.x, n.y / s2.y, n.z / s2.z}).normalized());
+  const Vec3& s2 = frames_.back().scale_sq;
+  return stack_.back().transform_vector({n.x / s2.x, n.y / s2.y, n.z / s2.z}).normalized();
+}
+
+uint32_t MeshBuilder::vertex_at(const Vec3& world_pos, const Vec3& world_norm, const Vec2& uv) {
+  positions_.push_back(world_pos);
+  normals_.push_back(world_norm);
   uvs_.push_back(uv);
   colors_.push_back(color_);
   return uint32_t(positions_.size() - 1);
@@ -110,24 +127,33 @@ uint32_t MeshBuilder::vertex(const Vec3& p, const Vec3& n, const Vec2& uv) {
 
 void MeshBuilder::emit(uint32_t a, uint32_t b, uint32_t c) {
   auto& idx = slots_[std::size_t(slot_)];
-  if (det3(stack_.back()) < 0) std::swap(b, c);
+  if (frames_.back().mirrors) std::swap(b, c);
   idx.insert(idx.end(), {a, b, c});
 }
 
+// The flat primitives below transform each corner and the face normal once and use the results
+// for both the vertex and its planar uv, where a corner at a time would do it twice or more.
+
 void MeshBuilder::quad_smooth(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& na,
                               const Vec3& nb, const Vec3& nc, const Vec3& nd) {
-  const Vec3 face = cross(b - a, c - a);
-  const uint32_t ia = vertex(a, na, face_uv(a, face)), ib = vertex(b, nb, face_uv(b, face));
-  const uint32_t ic = vertex(c, nc, face_uv(c, face)), id = vertex(d, nd, face_uv(d, face));
+  const Mat4& m = stack_.back();
+  const Vec3 wn = m.transform_vector(cross(b - a, c - a));
+  const Vec3 wa = m.transform_point(a), wb = m.transform_point(b), wc = m.transform_point(c), wd = m.transform_point(d);
+  const uint32_t ia = vertex_at(wa, world_normal(na), face_uv_at(wa, wn));
+  const uint32_t ib = vertex_at(wb, world_normal(nb), face_uv_at(wb, wn));
+  const uint32_t ic = vertex_at(wc, world_normal(nc), face_uv_at(wc, wn));
+  const uint32_t id = vertex_at(wd, world_normal(nd), face_uv_at(wd, wn));
   emit(ia, ib, ic);
   emit(ia, ic, id);
 }
 
 Vec2 MeshBuilder::face_uv(const Vec3& p, const Vec3& n) const {
-  // Planar projection along the face's main axis, in the mesh's own metres.
   const Mat4& m = stack_.back();
-  const Vec3 w = m.transform_point(p);
-  const Vec3 wn = m.transform_vector(n);
+  return face_uv_at(m.transform_point(p), m.transform_vector(n));
+}
+
+Vec2 MeshBuilder::face_uv_at(const Vec3& w, const Vec3& wn) const {
+  // Planar projection along the face's main axis, in the mesh's own metres.
   const float ax = std::fabs(wn.x), ay = std::fabs(wn.y), az = std::fabs(wn.z);
   const float k = uv_per_metre_;
   if (ay >= ax && ay >= az) return {w.x * k, w.z * k};
@@ -137,28 +163,50 @@ Vec2 MeshBuilder::face_uv(const Vec3& p, const Vec3& n) const {
 
 void MeshBuilder::tri(const Vec3& a, const Vec3& b, const Vec3& c) {
   const Vec3 n = face_normal(a, b, c);
-  const bool planar = uv_per_metre_ > 0;
-  const uint32_t ia = vertex(a, n, planar ? face_uv(a, n) : Vec2{0, 0});
-  const uint32_t ib = vertex(b, n, planar ? face_uv(b, n) : Vec2{0, 1});
-  const uint32_t ic = vertex(c, n, planar ? face_uv(c, n) : Vec2{1, 1});
+  const Mat4& m = stack_.back();
+  const Vec3 wa = m.transform_point(a), wb = m.transform_point(b), wc = m.transform_point(c);
+  Vec2 ua{0, 0}, ub{0, 1}, uc{1, 1};
+  if (uv_per_metre_ > 0) {
+    const Vec3 wn = m.transform_vector(n);
+    ua = face_uv_at(wa, wn);
+    ub = face_uv_at(wb, wn);
+    uc = face_uv_at(wc, wn);
+  }
+  const Vec3 nn = world_normal(n);
+  const uint32_t ia = vertex_at(wa, nn, ua), ib = vertex_at(wb, nn, ub), ic = vertex_at(wc, nn, uc);
   emit(ia, ib, ic);
 }
 
 void MeshBuilder::quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
-  Vec3 n = face_normal(a, b, c);
-  if (n.length_sq() < 0.5f) n = face_normal(a, c, d);
   if (uv_per_metre_ > 0) {
-    quad_uv(a, b, c, d, face_uv(a, n), face_uv(b, n), face_uv(c, n), face_uv(d, n));
+    flat_quad(a, b, c, d, nullptr);
   } else {
-    quad_uv(a, b, c, d, {0, 0}, {0, 1}, {1, 1}, {1, 0});
+    const Vec2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    flat_quad(a, b, c, d, uvs);
   }
 }
 
 void MeshBuilder::quad_uv(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, Vec2 ua, Vec2 ub, Vec2 uc,
                           Vec2 ud) {
+  const Vec2 uvs[4] = {ua, ub, uc, ud};
+  flat_quad(a, b, c, d, uvs);
+}
+
+void MeshBuilder::flat_quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec2* uvs) {
   Vec3 n = face_normal(a, b, c);
   if (n.length_sq() < 0.5f) n = face_normal(a, c, d);
-  const uint32_t ia = vertex(a, n, ua), ib = vertex(b, n, ub), ic = vertex(c, n, uc), id = vertex(d, n, ud);
+  const Mat4& m = stack_.back();
+  const Vec3 w[4] = {m.transform_point(a), m.transform_point(b), m.transform_point(c), m.transform_point(d)};
+  Vec2 uv[4];
+  if (uvs) {
+    for (int i = 0; i < 4; ++i) uv[i] = uvs[i];
+  } else {
+    const Vec3 wn = m.transform_vector(n);
+    for (int i = 0; i < 4; ++i) uv[i] = face_uv_at(w[i], wn);
+  }
+  const Vec3 nn = world_normal(n);
+  const uint32_t ia = vertex_at(w[0], nn, uv[0]), ib = vertex_at(w[1], nn, uv[1]), ic = vertex_at(w[2], nn, uv[2]),
+                 id = vertex_at(w[3], nn, uv[3]);
   emit(ia, ib, ic);
   emit(ia, ic, id);
 }
@@ -347,7 +395,30 @@ void MeshBuilder::ribbon(const std::vector<Vec3>& left, const std::vector<Vec3>&
   }
 }
 
-std::shared_ptr<Mesh> MeshBuilder::build(std::string name) const {
+std::shared_ptr<Mesh> MeshBuilder::build(std::string name) && {
+  auto m = std::make_shared<Mesh>();
+  m->name = std::move(name);
+  m->positions = std::move(positions_);
+  m->normals = std::move(normals_);
+  m->uvs = std::move(uvs_);
+  m->colors = std::move(colors_);
+  if (slots_.size() == 1) {
+    m->indices = std::move(slots_[0]);
+    m->submeshes.push_back({0, uint32_t(m->indices.size())});
+  } else {
+    std::size_t total = 0;
+    for (const auto& s : slots_) total += s.size();
+    m->indices.reserve(total);
+    for (const auto& s : slots_) {
+      m->submeshes.push_back({uint32_t(m->indices.size()), uint32_t(s.size())});
+      m->indices.insert(m->indices.end(), s.begin(), s.end());
+    }
+  }
+  *this = MeshBuilder(int(slots_.size()));
+  return m;
+}
+
+std::shared_ptr<Mesh> MeshBuilder::build(std::string name) const& {
   auto m = std::make_shared<Mesh>();
   m->name = std::move(name);
   m->positions = positions_;

@@ -70,18 +70,36 @@ class MeshBuilder {
   void ribbon(const std::vector<Vec3>& left, const std::vector<Vec3>& right, bool closed = false);
 
   std::size_t vertex_count() const { return positions_.size(); }
-  std::shared_ptr<Mesh> build(std::string name) const;
+  std::shared_ptr<Mesh> build(std::string name) const&;
+  // The same mesh, taking the builder's arrays instead of copying them; the builder is left
+  // empty. For the builder's last use: std::move(b).build(name).
+  std::shared_ptr<Mesh> build(std::string name) &&;
 
  private:
   uint32_t vertex(const Vec3& local_pos, const Vec3& local_normal, const Vec2& uv);
+  // A vertex already in the mesh's space, with its normal already turned there.
+  uint32_t vertex_at(const Vec3& world_pos, const Vec3& world_normal, const Vec2& uv);
+  Vec3 world_normal(const Vec3& local_normal) const;
   void emit(uint32_t a, uint32_t b, uint32_t c);
   Vec2 face_uv(const Vec3& p, const Vec3& n) const;
+  // The same from the corner and the face direction already in the mesh's space.
+  Vec2 face_uv_at(const Vec3& world_pos, const Vec3& world_dir) const;
+  // A flat quad with the given corner uvs, or planar ones (uvs null).
+  void flat_quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec2* uvs);
 
   std::vector<Vec3> positions_, normals_;
   std::vector<Vec2> uvs_;
   std::vector<Color> colors_;
   std::vector<std::vector<uint32_t>> slots_;
   std::vector<Mat4> stack_;
+  // What every vertex and triangle under a transform needs of it, worked out once when it is
+  // pushed: the squared axis scales (normals are divided by them) and whether it mirrors.
+  struct FrameInfo {
+    Vec3 scale_sq;
+    bool mirrors = false;
+  };
+  static FrameInfo frame_info(const Mat4& m);
+  std::vector<FrameInfo> frames_;
   int slot_ = 0;
   Color color_ = Color::white();
   float uv_per_metre_ = 0;

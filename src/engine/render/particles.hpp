@@ -10,6 +10,12 @@
 // - Deterministic: spawning uses the emitter's own random sequence from `seed`, never a shared
 //   one, so the same inputs give the same particles on every run and build.
 // - Spawned particles join after the frame's integration and first move on the next frame.
+// - Lazy: a frame's step is noted and carried out on the particles when something looks at them
+//   (the renderer every frame, a test) or the notes pile up. Most smoke dies unseen in a run
+//   without a picture, and a particle found dead by its age alone is never moved. The steps are
+//   carried out with the same arithmetic in the same order, so what is seen is what stepping
+//   every frame gives, bit for bit; new particles need no stepping to be counted against the cap
+//   unless the count comes near it.
 #pragma once
 
 #include <cstdint>
@@ -58,10 +64,16 @@ class ParticleEmitter : public Component {
   // One particle at a world position with a world velocity (tyre smoke from a contact patch).
   void emit_at(const Vec3& world_position, const Vec3& world_velocity, int count = 1);
   void clear();
-  const std::vector<Particle>& particles() const { return particles_; }
-  int particle_count() const { return static_cast<int>(particles_.size()); }
+  const std::vector<Particle>& particles() const {
+    settle();
+    return particles_;
+  }
+  int particle_count() const {
+    settle();
+    return static_cast<int>(particles_.size());
+  }
   // Emitting, or particles still alive.
-  bool alive() const { return emission || !particles_.empty(); }
+  bool alive() const { return emission || particle_count() > 0; }
   Vec3 world_position(const Particle& p) const;
 
   // Advances by dt seconds: ages, moves and retires particles, then emits for the interval.
@@ -75,7 +87,22 @@ class ParticleEmitter : public Component {
  private:
   float random01();
   void spawn_one();
-  std::vector<Particle> particles_;
+  // Adds a new particle, which has none of the noted steps behind it.
+  void join(const Particle& p);
+  // Carries out the noted steps.
+  void settle() const;
+  // A frame's step as simulate() was asked for it, with the ramps as they were then.
+  struct Step {
+    float dt, keep;
+    Vec3 fall;
+    Color c0, dc;
+    float s0, ds;
+  };
+  mutable std::vector<Particle> particles_;
+  // Per particle: how many of the noted steps were taken before it joined (they pass it by).
+  mutable std::vector<uint32_t> joined_;
+  mutable std::vector<Step> steps_;
+  mutable std::vector<float> ages_;  // settling's scratch, kept for its capacity
   float carry_ = 0;  // fraction of a particle owed from earlier frames
   uint32_t rng_ = 0;  // 0: not started yet
 };

@@ -11,7 +11,11 @@ namespace plat {
 namespace {
 
 float yaw_of(const Vec3& forward) { return plat::atan2(forward.x, forward.z) * kRad2Deg; }
-Vec3 heading_dir(float yaw_deg) { return {plat::sin(yaw_deg * kDeg2Rad), 0, plat::cos(yaw_deg * kDeg2Rad)}; }
+Vec3 heading_dir(float yaw_deg) {
+  float s = 0, c = 1;
+  plat::sincos(yaw_deg * kDeg2Rad, s, c);
+  return {s, 0, c};
+}
 
 }  // namespace
 

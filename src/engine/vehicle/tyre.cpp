@@ -1,6 +1,7 @@
 #include "engine/vehicle/tyre.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/math/elementary.hpp"
 
@@ -29,6 +30,12 @@ TyreCurve TyreCurve::from(const TyreCurveSettings& s, bool angle_in_degrees) {
 
 float TyreCurve::shape(float r) const {
   const float br = b * r;
+  // With no curvature (every car as shipped) the E term is a zero and br minus it is br itself,
+  // so the inner arc tangent, half the cost of a tyre force, can be left out. Only for E = +0
+  // and a finite br: with E = -0 a br of -0 comes out +0, and an infinite br makes 0 × inf, a
+  // NaN, in the full formula.
+  if (e == 0.0f && !std::signbit(e) && std::fabs(br) <= std::numeric_limits<float>::max())
+    return plat::sin(c * plat::atan(br));
   return plat::sin(c * plat::atan(br - e * (br - plat::atan(br))));
 }
 

@@ -162,9 +162,10 @@ void Vehicle::lay_marks() {
   const Quat q = object().rotation();
   for (int i = 0; i < 4; ++i) {
     const WheelState& w = wheels_[static_cast<std::size_t>(i)];
-    const float steer = w.steer_angle * kDeg2Rad;
+    float steer_sin = 0, steer_cos = 1;
+    plat::sincos(w.steer_angle * kDeg2Rad, steer_sin, steer_cos);
     const float width = i < 2 ? settings.front.wheel_width : settings.rear.wheel_width;
-    trails_[static_cast<std::size_t>(i)].update(marks, w, q * Vec3{plat::sin(steer), 0, plat::cos(steer)}, width);
+    trails_[static_cast<std::size_t>(i)].update(marks, w, q * Vec3{steer_sin, 0, steer_cos}, width);
   }
 }
 

@@ -189,6 +189,10 @@ void VehicleModel::update_steering(float dt, float forward_speed, float lateral_
   caliper_angle_ = lerp(caliper_angle_, steer_angle_, dt * 5.0f);
 
   const float wheelbase = std::max(0.5f, settings.front.z - settings.rear.z);
+  // The turning radius is the same for every steered wheel: one tangent a step, not one a wheel.
+  const float a = std::fabs(steer_angle_) * kDeg2Rad;
+  const bool ackermann = a > 1e-3f && settings.steering.ackermann > 0;
+  const float radius = ackermann ? wheelbase / plat::tan(a) : 0.0f;
   for (int i = 0; i < 4; ++i) {
     WheelState& w = wheels_[static_cast<std::size_t>(i)];
     if (!w.steered) {
@@ -197,10 +201,8 @@ void VehicleModel::update_steering(float dt, float forward_speed, float lateral_
       continue;
     }
     float angle = steer_angle_;
-    const float a = std::fabs(steer_angle_) * kDeg2Rad;
-    if (a > 1e-3f && settings.steering.ackermann > 0) {
+    if (ackermann) {
       const float track = (i < 2 ? settings.front.track : settings.rear.track);
-      const float radius = wheelbase / plat::tan(a);
       const bool inner = (steer_angle_ > 0) == (w.anchor.x > 0);
       const float full = plat::atan(wheelbase / std::max(0.1f, radius + (inner ? -0.5f : 0.5f) * track)) * kRad2Deg;
       angle = sign_of(steer_angle_) * lerp(std::fabs(steer_angle_), full, settings.steering.ackermann);
@@ -377,8 +379,9 @@ ChassisForces VehicleModel::step(const ChassisState& chassis, const GroundProbe&
     w.load = load;
 
     // Contact frame: the wheel's heading laid on the ground.
-    const float steer = w.steer_angle * kDeg2Rad;
-    const Vec3 heading = q * Vec3{plat::sin(steer), 0, plat::cos(steer)};
+    float steer_sin = 0, steer_cos = 1;
+    plat::sincos(w.steer_angle * kDeg2Rad, steer_sin, steer_cos);
+    const Vec3 heading = q * Vec3{steer_sin, 0, steer_cos};
     Vec3 fwd_c = (heading - n * dot(heading, n)).normalized();
     if (fwd_c.length_sq() < 0.5f) fwd_c = fwd;
     const Vec3 side_c = cross(n, fwd_c);

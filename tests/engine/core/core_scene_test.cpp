@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "engine/core/core.hpp"
 
 using plat::Component;
@@ -133,6 +136,71 @@ TEST(CoreTransforms, WorldAndLocalPosesCompose) {
   child.set_parent(nullptr, true);
   EXPECT_NEAR(child.position().y, 5, 1e-5);
   EXPECT_NEAR(child.forward().x, 1, 1e-5);
+}
+
+// The world pose worked out from the local poses up the chain, the long way, every time.
+struct WorldPose {
+  plat::Vec3 position, scale;
+  plat::Quat rotation;
+};
+WorldPose world_pose_of(const Object& o) {
+  if (!o.parent()) return {o.local_position(), o.local_scale(), o.local_rotation()};
+  const WorldPose p = world_pose_of(*o.parent());
+  return {o.parent()->transform_point(o.local_position()), plat::scale(p.scale, o.local_scale()),
+          (p.rotation * o.local_rotation()).normalized()};
+}
+
+TEST(CoreTransforms, WorldPosesReadAgainFollowEveryChangeAboveThem) {
+  // World poses are remembered between reads: whatever moves, re-parents or is destroyed
+  // anywhere in the chain, the next read must give what working it out afresh gives.
+  Engine e;
+  auto& root = e.create("root");
+  auto& mid = e.create("mid", &root);
+  auto& leaf = e.create("leaf", &mid);
+  auto& other = e.create("other");
+  other.set_position({-3, 1, 2});
+  other.set_rotation(plat::Quat::euler(0, 0, 40));
+  leaf.set_local_position({0, 0.5f, 1});
+  leaf.set_local_rotation(plat::Quat::euler(5, 0, 0));
+  const std::function<void()> changes[] = {
+      [&] { root.set_position({1, 2, 3}); },
+      [&] { root.set_rotation(plat::Quat::euler(0, 33, 0)); },
+      [&] { root.set_local_scale({2, 1, 0.5f}); },
+      [&] { mid.set_local_position({0, 1, 0}); },
+      [&] { mid.set_local_rotation(plat::Quat::euler(12, -40, 7)); },
+      [&] { mid.set_euler({0, 90, 0}); },
+      [&] { mid.set_position({5, 5, 5}); },
+      [&] { mid.set_rotation(plat::Quat::euler(1, 2, 3)); },
+      [&] { mid.set_parent(&other); },
+      [&] { mid.set_parent(&root, true); },
+      [&] { leaf.set_local_scale({1, 3, 1}); },
+      [&] { leaf.set_parent(nullptr, true); },
+      [&] { leaf.set_parent(&other); },
+      [&] { other.set_local_position({7, 0, 0}); },
+  };
+  int step = 0;
+  for (const auto& change : changes) {
+    SCOPED_TRACE("change " + std::to_string(step++));
+    for (int read = 0; read < 2; ++read) {
+      (void)leaf.position();
+      (void)leaf.rotation();
+      (void)mid.lossy_scale();
+    }
+    change();
+    for (const Object* o : {&root, &mid, &leaf, &other}) {
+      const WorldPose want = world_pose_of(*o);
+      EXPECT_EQ(o->position(), want.position) << o->name;
+      EXPECT_EQ(o->rotation(), want.rotation) << o->name;
+      EXPECT_EQ(o->lossy_scale(), want.scale) << o->name;
+    }
+  }
+  // A destroyed parent takes its children along; the survivors still read true.
+  mid.set_parent(&root);
+  (void)leaf.position();
+  other.destroy();
+  e.tick(kFrame);
+  EXPECT_EQ(e.find("leaf"), nullptr);
+  EXPECT_EQ(mid.position(), world_pose_of(mid).position);
 }
 
 }  // namespace

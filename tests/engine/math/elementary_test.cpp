@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,6 +113,33 @@ TEST(Elementary, EdgesBehaveAsInC) {
   for (double bad : {plat::sin(inf), plat::cos(-inf), plat::tan(nan), plat::asin(1.5), plat::acos(-2.0), plat::log(-1.0),
                      plat::log2(nan), plat::pow(-8.0, 1.0 / 3), plat::atan2(nan, 1.0), plat::exp(nan)})
     EXPECT_TRUE(std::isnan(bad));
+}
+
+TEST(Elementary, SincosGivesTheBitsOfSinAndCos) {
+  // The joint call is there to be cheaper, never different: every quadrant, both signs, the
+  // zeros, the far arguments that are reduced by fmod first, and what is not a number.
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> xs = {0.0, -0.0, 5e-324, -1e-300, 1e-8, 0.5, -0.785398, 0.785399, 1.0, 2.0, -2.5, 3.14159265358979,
+                            4.0, -5.5, 100.25, -12345.678, 1e6, 999999999.0, 1.5e9, -3e12, 1e300, inf, -inf,
+                            std::numeric_limits<double>::quiet_NaN()};
+  for (int i = -400; i <= 400; ++i) xs.push_back(i * 0.0437);
+  auto same = [](double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  auto same_f = [](float a, float b) {
+    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+  };
+  for (double x : xs) {
+    double s = 0, c = 0;
+    plat::sincos(x, s, c);
+    EXPECT_TRUE(same(s, plat::sin(x))) << "sin(" << x << ")";
+    EXPECT_TRUE(same(c, plat::cos(x))) << "cos(" << x << ")";
+    const float xf = static_cast<float>(x);
+    float sf = 0, cf = 0;
+    plat::sincos(xf, sf, cf);
+    EXPECT_TRUE(same_f(sf, plat::sin(xf))) << "sin(" << xf << "f)";
+    EXPECT_TRUE(same_f(cf, plat::cos(xf))) << "cos(" << xf << "f)";
+  }
 }
 
 TEST(Elementary, ResultsAreTheSameBitsOnEveryPlatform) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "engine/math/math.hpp"
 
 using namespace plat;
@@ -16,6 +20,23 @@ TEST(MathText, FloatsPrintAsThePlatformShowsThem) {
       {1e-5f, "1E-05"},  {1e8f, "1E+08"},     {100000.0f, "100000"},
   };
   for (const auto& c : cases) EXPECT_EQ(float_to_text(c.v), c.text) << c.v;
+}
+
+TEST(MathText, WholeNumbersPrintAsTheGeneralFormatPrintsThem) {
+  // Whole numbers take a short cut: it must print what the general format does, up to where
+  // that switches to an exponent.
+  auto general = [](float v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
+    return std::string(buf);
+  };
+  std::vector<float> vs = {1.0f, -1.0f, 9.0f, 10.0f, 99.0f, 1000.0f, 65536.0f, 999999.0f, 1000000.0f, 9999999.0f,
+                           -9999999.0f, 8388608.0f, 8388607.0f, -4194304.0f, 16777215.0f};
+  for (int i = -20000; i <= 20000; ++i) vs.push_back(static_cast<float>(i * 37));
+  for (float v : vs) EXPECT_EQ(float_to_text(v), general(v)) << v;
+  EXPECT_EQ(float_to_text(1e7f), "1E+07");
+  EXPECT_EQ(float_to_text(-3e7f), "-3E+07");
+  EXPECT_EQ(float_to_text(-0.0f), "0");
 }
 
 TEST(MathRounding, HalvesGoToEven) {

@@ -105,6 +105,51 @@ TEST(MeshBuilder, RibbonsFaceUpEitherWayRoundAndKeepSubmeshes) {
   EXPECT_NEAR(vmax, 2.0f, 1e-4f);
 }
 
+TEST(MeshBuilder, TakingTheArraysGivesTheSameMeshAsCopyingThem) {
+  // Scaled, mirrored and nested transforms over several slots: the build that takes the
+  // builder's arrays must hand over exactly what the copying one gives.
+  auto fill = [](MeshBuilder& b) {
+    b.slot(0).color({1, 0, 0});
+    b.box({0, 1, 0}, {2, 2, 2});
+    b.push({1, 2, 3}, Quat::euler(10, 20, 30), {2, 0.5f, 1});
+    b.slot(2).uv_scale(0.5f);
+    b.frustum({0, 0, 0}, 1, 0.5f, 2, 7);
+    b.push({0, 0, 0}, {}, {-1, 1, 1});  // mirrored
+    b.sphere({0, 1, 0}, 0.5f, 6, 4);
+    b.pop();
+    b.pop();
+    b.slot(1).tri({0, 0, 0}, {0, 1, 0}, {1, 0, 0});
+  };
+  MeshBuilder copied(3), taken(3);
+  fill(copied);
+  fill(taken);
+  const auto a = copied.build("a");
+  const auto b = std::move(taken).build("a");
+  EXPECT_EQ(a->name, b->name);
+  EXPECT_EQ(a->positions, b->positions);
+  EXPECT_EQ(a->normals, b->normals);
+  EXPECT_EQ(a->uvs, b->uvs);
+  EXPECT_EQ(a->colors, b->colors);
+  EXPECT_EQ(a->indices, b->indices);
+  ASSERT_EQ(a->submeshes.size(), b->submeshes.size());
+  for (std::size_t i = 0; i < a->submeshes.size(); ++i) {
+    EXPECT_EQ(a->submeshes[i].first_index, b->submeshes[i].first_index);
+    EXPECT_EQ(a->submeshes[i].index_count, b->submeshes[i].index_count);
+  }
+  // The emptied builder starts over and still builds.
+  EXPECT_EQ(taken.vertex_count(), 0u);
+  taken.box({0, 0, 0}, {1, 1, 1});
+  EXPECT_EQ(taken.build("again")->triangle_count(), 12u);
+  // A one-slot builder hands its index list over whole.
+  MeshBuilder one, one_copy;
+  one.box({0, 0, 0}, {1, 1, 1});
+  one_copy.box({0, 0, 0}, {1, 1, 1});
+  const auto c = std::move(one).build("one");
+  EXPECT_EQ(c->indices, one_copy.build("one")->indices);
+  ASSERT_EQ(c->submeshes.size(), 1u);
+  EXPECT_EQ(c->submeshes[0].index_count, 36u);
+}
+
 TEST(CarModel, EveryFamilyFitsItsSizeWithWheelsUnderTheArches) {
   for (CarFamily f : {CarFamily::coupe, CarFamily::hatch, CarFamily::muscle, CarFamily::sedan, CarFamily::supercar}) {
     for (uint32_t v = 0; v < 3; ++v) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
+#include "engine/math/elementary.hpp"
 #include "engine/vehicle/powertrain.hpp"
 #include "engine/vehicle/tyre.hpp"
 
@@ -38,6 +42,29 @@ TEST(TyreModel, EachCurvePeaksAtItsPeakSlipAndFallsToItsSlidingValue) {
     const float far = f(c.lateral ? 1.5f : 40.0f * c.peak_slip);
     EXPECT_GT(far, c.sliding_mu * load * 0.99f);
     EXPECT_LT(far, c.sliding_mu * load * 1.06f);
+  }
+}
+
+TEST(TyreModel, ACurveWithoutCurvatureKeepsTheFullFormulasBits) {
+  // A curve with E = 0 leaves out the inner arc tangent, whose term vanishes: the forces (and so
+  // every recorded run) must not move by a bit, whatever the slip.
+  const float inf = std::numeric_limits<float>::infinity();
+  const TyreModel t = default_tyre();
+  for (TyreCurve k : {t.longitudinal, t.lateral}) {
+    for (float e : {0.0f, -0.0f}) {
+      k.e = e;
+      for (float r : {0.0f, -0.0f, 1e-40f, 1e-7f, 0.01f, 0.3f, 1.0f, 1.7f, 4.0f, 55.5f, 1e6f, 3e38f, -0.8f, inf,
+                      std::numeric_limits<float>::quiet_NaN()}) {
+        const float br = k.b * r;
+        const float full = plat::sin(k.c * plat::atan(br - k.e * (br - plat::atan(br))));
+        const float got = k.shape(r);
+        if (std::isnan(full)) {
+          EXPECT_TRUE(std::isnan(got)) << "r = " << r;
+        } else {
+          EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(full)) << "r = " << r << ", e = " << e;
+        }
+      }
+    }
   }
 }
 
