@@ -2,7 +2,14 @@
 // and the on-screen controls reach the control state the way a player's thumbs do.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
 #include "support/game_rig.hpp"
+#include "engine/render/picture.hpp"
+#include "engine/render/renderers.hpp"
 #include "content/data/game_data.hpp"
 #include "game/driving/myscript.hpp"
 #include "game/missions/driftchecker.hpp"
@@ -45,6 +52,36 @@ TEST(SceneContract, IndiaCarriesEverythingTheRunLooksFor) {
     if (plat::Object* cp = e.find_path("Checkpoint" + std::to_string(k))) active += cp->active_self();
   EXPECT_EQ(active, 1);
   EXPECT_FALSE(e.find_path("FinishLine")->active_self());
+}
+
+// Every object by path, with its tag, layer, activity and its components' types, in creation order.
+std::vector<std::string> scene_outline(const plat::Engine& e) {
+  std::vector<std::string> out;
+  std::function<void(const plat::Object&)> walk = [&](const plat::Object& o) {
+    std::string line = o.path() + " [" + o.tag + "] " + std::to_string(o.layer) + (o.active_self() ? "" : " off");
+    for (const auto& c : o.components()) line += std::string(" ") + typeid(*c).name();
+    out.push_back(line);
+    for (const plat::Object* ch : o.children()) walk(*ch);
+  };
+  for (const plat::Object* r : e.roots()) walk(*r);
+  return out;
+}
+
+TEST(SceneContract, ALevelThatNoOneDrawsHasTheSameObjectsWithEmptyScenery) {
+  std::vector<std::string> outline[2];
+  for (int drawn = 0; drawn < 2; ++drawn) {
+    testing_rig::GameRig rig;
+    plat::Picture::of(rig.engine).drawn = drawn == 1;
+    rig.career(0);
+    ASSERT_TRUE(rig.load("India"));
+    outline[drawn] = scene_outline(rig.engine);
+    plat::Object* walls = rig.engine.find_path("Course/Location/Walls");
+    ASSERT_NE(walls, nullptr);
+    auto* r = walls->get<plat::MeshRenderer>();
+    ASSERT_TRUE(r && r->mesh);
+    EXPECT_EQ(r->mesh->triangle_count() > 0, drawn == 1);
+  }
+  EXPECT_EQ(outline[0], outline[1]);
 }
 
 TEST(SceneContract, TheControlsDriveTheControlState) {
