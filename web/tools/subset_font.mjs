@@ -10,9 +10,10 @@
 // character map, the metrics and the glyph locations are rebuilt for them. The pair kerning the
 // game's rasteriser would read (the GPOS pair adjustments when the font has them, else the
 // classic kern table) is worked out for every pair of kept characters the same way the
-// rasteriser does it and written back as one classic kern table, so GPOS, hinting, names, glyph
-// names and substitutions are left out. A wanted character keeps its exact outline, advance and
-// kerning, so what is drawn does not change by a single pixel.
+// rasteriser does it and written back as one classic kern table, so GPOS, hinting (the font's
+// tables and every glyph's own program), names, glyph names and substitutions are left out. A
+// wanted character keeps its exact outline, advance and kerning, so what is drawn does not change
+// by a single pixel.
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -120,6 +121,42 @@ function components(glyph) {
     if (!(flags & 0x0020)) break;
   }
   return out;
+}
+
+// A glyph without its hinting program (the bytecode a hinting rasteriser runs to snap the outline
+// to the pixel grid at small sizes). The game's rasteriser reads outlines only and draws distance
+// fields at one size, so the program never changes a pixel; it was half of every glyph's bytes.
+// A simple glyph's program sits between its contour ends and its point flags; a composite's
+// follows its last component, flagged on the components.
+export function withoutInstructions(glyph) {
+  if (glyph.length < 10) return glyph;
+  const contours = glyph.readInt16BE(0);
+  if (contours >= 0) {
+    const at = 10 + 2 * contours;
+    if (at + 2 > glyph.length) throw new Error('subset_font: a glyph ends inside its contour list');
+    const length = glyph.readUInt16BE(at);
+    if (at + 2 + length > glyph.length) throw new Error('subset_font: a glyph program runs past its glyph');
+    if (!length) return glyph;
+    const out = Buffer.concat([glyph.subarray(0, at + 2), glyph.subarray(at + 2 + length)]);
+    out.writeUInt16BE(0, at);
+    return out;
+  }
+  let at = 10;
+  let programmed = false;
+  for (;;) {
+    if (at + 4 > glyph.length) throw new Error('subset_font: a composite glyph ends inside a component');
+    const flags = glyph.readUInt16BE(at);
+    if (flags & 0x0100) {
+      programmed = true;
+      glyph.writeUInt16BE(flags & ~0x0100, at);
+    }
+    at += 4 + (flags & 0x0001 ? 4 : 2);
+    if (flags & 0x0008) at += 2;
+    else if (flags & 0x0040) at += 4;
+    else if (flags & 0x0080) at += 8;
+    if (!(flags & 0x0020)) break;
+  }
+  return programmed ? glyph.subarray(0, at) : glyph;
 }
 
 // A format 4 character map (one Unicode subtable) for the kept characters of the basic plane.
@@ -298,14 +335,15 @@ export function subsetFont(font, cps) {
   const order = [...kept].sort((x, y) => x - y);
   const renumber = new Map(order.map((g, i) => [g, i]));
 
-  // Outlines in the new order, composite pieces pointing at their new numbers.
+  // Outlines in the new order, composite pieces pointing at their new numbers, without their
+  // hinting programs.
   const pieces = [];
   const offsets = [];
   let size = 0;
   for (const g of order) {
     offsets.push(size);
     const [a, b] = spans[g];
-    let glyph = Buffer.from(tables.glyf.subarray(a, b));
+    let glyph = withoutInstructions(Buffer.from(tables.glyf.subarray(a, b)));
     if (glyph.length >= 10 && glyph.readInt16BE(0) < 0) {
       let at = 10;
       for (;;) {
@@ -343,6 +381,7 @@ export function subsetFont(font, cps) {
   hhea.writeUInt16BE(order.length, 34);
   const maxp = Buffer.from(tables.maxp);
   maxp.writeUInt16BE(order.length, 4);
+  if (maxp.readUInt32BE(0) === 0x00010000 && maxp.length >= 32) maxp.writeUInt16BE(0, 26);  // largest glyph program
 
   // Kerning of every pair of wanted characters, as the rasteriser would have read it.
   const pairs = [];

@@ -8,6 +8,7 @@
 #include "engine/prefs/prefs.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/driving/control_settings.hpp"
+#include "game/driving/edge.hpp"
 #include "game/driving/links.hpp"
 #include "game/driving/myscript.hpp"
 #include "game/driving/vehicle_input.hpp"
@@ -24,10 +25,7 @@ namespace content {
 void DrivingBot::start() {
   if (auto* info = engine().find_component<CourseInfo>()) {
     path_ = info->path;
-    if (info->def) {
-      width_ = info->def->width;
-      kerb_curvature_ = info->def->kerb_curvature;
-    }
+    if (info->def) width_ = info->def->width;
   }
   if (!path_) plat::log_warn("driving bot: this scene has no course to follow");
 }
@@ -163,6 +161,25 @@ bool DrivingBot::worth_banking(const VehicleStandardInput& input) const {
   return running >= kSecureChunk;
 }
 
+float DrivingBot::running_edge(const EdgeOnCarManager& edges) {
+  return edges.LeftRight_Edge ? edges.Ldummy_valscore : edges.Rightleft_edge ? edges.Rdummy_valscore : 0.0f;
+}
+
+bool DrivingBot::edge_worth_banking(const EdgeOnCarManager& edges, const plat::Vec3& pos,
+                                    const plat::Vec3& velocity) const {
+  const driftchecker* dc = career_ ? driftchecker::dc.get() : nullptr;
+  if (!dc || dc->_Task1 || !dc->continousEdgeDriftcheck || !path_) return false;
+  const float running = running_edge(edges);
+  if (running <= 0) return false;
+  // Enough to complete the mission: banked now, before anything can cancel it.
+  if (dc->continousEdgeDrift + running >= dc->continousmaxEdgeDrift) return true;
+  // Heading over the road's edge: past it stand the wall, whose touch cancels the edge in
+  // progress, and the kerb under the car's other side, whose edge would take the drift over
+  // (and bank only its own points when it ends).
+  const float ahead = path_->offset(pos, s_) + dot(velocity, path_->right(s_)) * kEdgeBankLookAhead;
+  return running >= kEdgeBankLeast && std::fabs(ahead) > width_ * 0.5f - kEdgeBankMargin;
+}
+
 void DrivingBot::fixed_update() {
   if (!car_) car_ = engine().find_with_tag("CAR");
   plat::Object* car = car_.get();
@@ -216,12 +233,11 @@ void DrivingBot::fixed_update() {
   float lateral = 0;
   const float inside = width_ * 0.5f - apex_margin;
   if (std::fabs(ka) > 0.008f) lateral = std::clamp(ka / 0.03f, -1.0f, 1.0f) * inside * 0.6f;  // + right
-  // An edge mission: through the kerbed corners the line runs along the inside kerb, close
-  // enough for the car's inner corner to touch it.
+  // An edge mission takes the same line: the corners of a sliding car brush the kerbs on it
+  // often enough, and a line along the inside kerb carried the car over the kerb into the wall.
   career_ = driving::pref_int(engine(), progress::DriftCheck) == 1;
   const driftchecker* mission = career_ ? driftchecker::dc.get() : nullptr;
-  if (mission && mission->continousEdgeDriftcheck && !mission->_Task1 && std::fabs(ka) > kerb_curvature_ * kEdgeCorner)
-    lateral = (ka > 0 ? 1.0f : -1.0f) * (width_ * 0.5f - kEdgeMargin);
+  const bool edge_mission = mission && mission->continousEdgeDriftcheck && !mission->_Task1;
   plat::Vec3 to = path_->position(sa) + path_->right(sa) * lateral - pos;
   to.y = 0;
   const float aim = plat::atan2(cross(dir, to).y, dot(dir, to)) * plat::kRad2Deg;  // + aim to the right
@@ -238,7 +254,12 @@ void DrivingBot::fixed_update() {
   // accelerator with the wheel centred banks it at once.
   if (!input->added) banking_ = false;
   if (input->added && !banking_ && worth_banking(*input)) banking_ = true;
-  if (banking_) {
+  // An edge is banked the same way (the drift in progress with it).
+  const EdgeOnCarManager* edges = car->get<EdgeOnCarManager>();
+  const bool edge_running = edges && (edges->LeftRight_Edge || edges->Rightleft_edge);
+  if (!edge_running) edge_banking_ = false;
+  if (edge_running && !edge_banking_ && body && edge_worth_banking(*edges, pos, body->velocity)) edge_banking_ = true;
+  if (banking_ || edge_banking_) {
     press_steer(0);
     press_pedal(0);
     press_handbrake(false);
@@ -258,12 +279,14 @@ void DrivingBot::fixed_update() {
     const bool banked = centred_ > 0.8f;
     nudging_ = false;
     flick_ = 0;
-    // One long drift is the mission: linking goes on for as long as the road allows.
+    // One long drift is the mission: linking goes on for as long as the road allows. On an
+    // edge mission the drift score counts for nothing, and the flicks only snake the car from
+    // one side of the road to the other.
     const bool one_drift = mission && !mission->_Task1 &&
                            ((mission->continousDriftcheck && mission->timer) || mission->RealTimeSecondsCheck);
     if (std::fabs(k) > kCorner && aim * k > 0 && (banked || std::fabs(aim) > kUrgent)) {
       steer = k > 0 ? 1 : -1;
-    } else if (input->added && (one_drift || drift_time_ < kLinkSeconds) && centred_ > 0.45f) {
+    } else if (input->added && !edge_mission && (one_drift || drift_time_ < kLinkSeconds) && centred_ > 0.45f) {
       // Linking: a flick toward the road before the drift would bank keeps it going.
       steer = aim > 0 ? 1 : -1;
       flick_ = kFlickSeconds;

@@ -16,8 +16,11 @@
 // - It plays the career level's mission as a player reading it does: banks a drift once the
 //   mission bar says it is enough (and, on the way, before a drift holds more than it could bear
 //   to lose to a wall), keeps linking for as long as the road allows when one drift is the
-//   mission, runs along the inside kerbs for an edge mission, and with the clock to spare slows
-//   down (a corner driven slower lasts longer, and every mission is scored per step in a corner).
+//   mission, and with the clock to spare slows down (a corner driven slower lasts longer, and
+//   every mission is scored per step in a corner). For an edge mission it banks the edge in
+//   progress once it completes the mission, and before the car runs over the road's edge, where
+//   a wall cancels it or the car's other side takes it over; it does not link drifts there (the
+//   flicks snake the car across the road and the drift score counts for nothing).
 // - The figures below were calibrated on the career runs. A run is chaotic (a hundredth of a
 //   metre early in a run moves every later corner), so they are kept as found, not rounded.
 // - It drives through the player's chosen controls ("ControlPreset"): the steering buttons'
@@ -34,6 +37,7 @@ namespace plat {
 class LocalAdRuntime;
 }
 class VehicleStandardInput;
+class EdgeOnCarManager;
 
 namespace content {
 
@@ -68,14 +72,17 @@ class DrivingBot : public plat::Component {
   float target_speed(float s, float speed) const;
   void update_pace(float dt);
   bool worth_banking(const VehicleStandardInput& input) const;
+  bool edge_worth_banking(const EdgeOnCarManager& edges, const plat::Vec3& pos, const plat::Vec3& velocity) const;
+  static float running_edge(const EdgeOnCarManager& edges);  // the edge in progress's points
   static constexpr float kCorner = 0.0069f;  // corners tighter than about 145 m are drifted (1/m)
   static constexpr float kNudge = 3.0f, kUrgent = 32.3727f, kRelease = 0.276f, kOvershoot = 14.5313f, kOverturn = 35.0f;  // (deg)
   static constexpr float kCrawlSpeed = 4.806f;     // m/s: slower than this the wheel stays straight
   static constexpr float kSlowest = 6.9289f;       // m/s: the least corner speed aimed for
   static constexpr float kSecureChunk = 5272.863f; // points: a drift holding this many is banked
   static constexpr float kBankMargin = 20.0f;      // points past a mission's goal before banking
-  static constexpr float kEdgeCorner = 0.75f;      // share of the kerb curvature where the edge line starts
-  static constexpr float kEdgeMargin = 1.9417f;    // m between the car's centre line and the road edge on it
+  static constexpr float kEdgeBankLookAhead = 0.3f;  // s of sideways speed: about the letting go a bank takes
+  static constexpr float kEdgeBankMargin = 0.5f;     // m inside the road edge where a running edge is banked
+  static constexpr float kEdgeBankLeast = 5.0f;      // points: less is not worth a bank in a corner
   static constexpr float kPaceMin = 0.502f, kPaceRate = 0.05f;  // least pace, and its change (1/s)
   static constexpr float kTotalPaceMin = 0.35f;     // least pace when the mission is a points total
   static constexpr float kPaceMargin = 16.9104f;   // s kept on the clock for the finish
@@ -84,7 +91,6 @@ class DrivingBot : public plat::Component {
   plat::ObjRef car_;
   plat::ObjRef race_manager_;  // found once: a tag search over the scene every frame was a tenth of a run
   float width_ = 14;
-  float kerb_curvature_ = 0.012f;  // 1/m, corners with kerbs
   float s_ = -1;
   int steer_ = 0, pedal_ = 0;
   int wanted_pedal_ = 0;  // what the bot asked of the pedals, before auto-accelerate took its part
@@ -99,6 +105,7 @@ class DrivingBot : public plat::Component {
   static constexpr float kLinkSeconds = 8.1475f, kFlickSeconds = 0.3333f;
   bool strip_down_ = false;
   bool banking_ = false;  // off the accelerator with the wheel centred until the drift banks
+  bool edge_banking_ = false;  // the same, until the edge drift banks
   float pace_ = 1;        // share of the usual speeds
   float run_time_ = 0;    // s driven in this run
 };

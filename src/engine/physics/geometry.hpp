@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/math/math.hpp"
 #include "engine/physics/physics.hpp"
@@ -83,7 +86,82 @@ bool sphere_cast_geom(const Geom& g, const Vec3& o, float radius, const Vec3& di
 bool sphere_cast_triangle(const Tri& tri, const Vec3& o, float radius, const Vec3& dir, float max_t, float& t,
                           Vec3& n);
 // Slab test of a ray against a box; inv_dir = 1/dir per axis (infinite for zero components).
-bool ray_aabb(const Vec3& o, const Vec3& inv_dir, const Vec3& bmin, const Vec3& bmax, float max_t, float& t_enter);
+// Inline: tree walks run it at every node. An axis whose slab distances are not numbers (the ray
+// lies in a face) narrows nothing, so such a box is entered.
+inline bool ray_aabb(const Vec3& o, const Vec3& inv_dir, const Vec3& bmin, const Vec3& bmax, float max_t,
+                     float& t_enter) {
+  float t0 = 0, t1 = max_t;
+  for (int i = 0; i < 3; ++i) {
+    const float ta = (bmin[i] - o[i]) * inv_dir[i];
+    const float tb = (bmax[i] - o[i]) * inv_dir[i];
+    const float lo = tb < ta ? tb : ta;
+    const float hi = ta > tb ? ta : tb;
+    // Never NaN and only ever closing in, so one check after the three axes decides as a check
+    // after each would.
+    t0 = lo > t0 ? lo : t0;
+    t1 = hi < t1 ? hi : t1;
+  }
+  if (t0 > t1) return false;
+  t_enter = t0;
+  return true;
+}
+
+// A ray made ready for many slab tests, as a tree walk runs them: the same answers and entry
+// distances as ray_aabb, bit for bit. Where the CPU has four-wide floats the three axes go at
+// once; the corners are then read as four floats each, so a box given to enters() must keep a
+// readable word after each corner (the trees' nodes do).
+class SlabRay {
+ public:
+  SlabRay(const Vec3& o, const Vec3& inv_dir) : o_(o), inv_(inv_dir) {
+#if defined(__SSE2__)
+    o4_ = _mm_set_ps(0.0f, o.z, o.y, o.x);
+    inv4_ = _mm_set_ps(0.0f, inv_dir.z, inv_dir.y, inv_dir.x);
+#endif
+  }
+
+  bool enters(const Vec3& bmin, const Vec3& bmax, float max_t, float& t_enter) const {
+#if defined(__SSE2__)
+    return enters4(load(bmin), load(bmax), max_t, t_enter);
+#else
+    return ray_aabb(o_, inv_, bmin, bmax, max_t, t_enter);
+#endif
+  }
+  // The box grown by g on every side, as ray_aabb(o, inv, bmin - g, bmax + g, ...) would see it.
+  bool enters_grown(const Vec3& bmin, const Vec3& bmax, const Vec3& g, float max_t, float& t_enter) const {
+#if defined(__SSE2__)
+    const __m128 g4 = _mm_set_ps(0.0f, g.z, g.y, g.x);
+    return enters4(_mm_sub_ps(load(bmin), g4), _mm_add_ps(load(bmax), g4), max_t, t_enter);
+#else
+    return ray_aabb(o_, inv_, bmin - g, bmax + g, max_t, t_enter);
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  // Lane by lane as ray_aabb: minps/maxps keep their second operand on NaN exactly as its
+  // `a < b ? a : b` forms do. Clamping the near ends at 0 and the far ends at max_t first leaves
+  // no NaN and no negative zero in what the three lanes then reduce over, so their order does
+  // not show. The fourth lane is ignored.
+  // The word after the corner is often a small integer, which read as a float is denormal, and
+  // arithmetic on denormals is very slow: it is zeroed first.
+  static __m128 load(const Vec3& v) {
+    return _mm_and_ps(_mm_loadu_ps(&v.x), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
+  }
+  bool enters4(__m128 bmin, __m128 bmax, float max_t, float& t_enter) const {
+    const __m128 ta = _mm_mul_ps(_mm_sub_ps(bmin, o4_), inv4_);
+    const __m128 tb = _mm_mul_ps(_mm_sub_ps(bmax, o4_), inv4_);
+    const __m128 lo = _mm_max_ps(_mm_min_ps(tb, ta), _mm_setzero_ps());
+    const __m128 hi = _mm_min_ps(_mm_max_ps(ta, tb), _mm_set1_ps(max_t));
+    const __m128 t0 = _mm_max_ss(_mm_max_ss(lo, _mm_shuffle_ps(lo, lo, 1)), _mm_movehl_ps(lo, lo));
+    const __m128 t1 = _mm_min_ss(_mm_min_ss(hi, _mm_shuffle_ps(hi, hi, 1)), _mm_movehl_ps(hi, hi));
+    if (_mm_comigt_ss(t0, t1)) return false;
+    t_enter = _mm_cvtss_f32(t0);
+    return true;
+  }
+  __m128 o4_, inv4_;
+#endif
+  Vec3 o_, inv_;
+};
 
 // Closest points
 Vec3 closest_on_segment(const Vec3& p, const Vec3& a, const Vec3& b);

@@ -32,6 +32,22 @@ void PhysicsWorld::Impl::cast(const Vec3& o, const Vec3& d, float radius, float 
                               bool all, std::vector<RaycastHit>& out, float& best_t, uint64_t& best_serial) {
   const Vec3 inv = inverse_of(d);
   const Vec3 g{radius, radius, radius};
+  auto make_hit = [&](const ColliderRecord& r, float t, const Vec3& n, uint32_t tri, bool mesh) {
+    RaycastHit h;
+    h.normal = n;
+    h.point = o + d * t - n * radius;
+    h.distance = t;
+    h.collider = r.collider;
+    h.object = &r.collider->object();
+    h.body = r.collider->body_;
+    h.triangle_index = mesh ? static_cast<int>(tri) : -1;
+    return h;
+  };
+  // The nearest so far; made into a hit once, at the end.
+  const ColliderRecord* best = nullptr;
+  Vec3 best_n{};
+  uint32_t best_tri = 0;
+  bool best_mesh = false;
   auto test = [&](const ColliderRecord& r, float& limit) {
     if (!selected(r, mask, triggers)) return;
     float te;
@@ -40,33 +56,34 @@ void PhysicsWorld::Impl::cast(const Vec3& o, const Vec3& d, float radius, float 
     Vec3 n;
     uint32_t tri = 0;
     bool hit;
-    if (r.collider->shape() == Collider::Shape::mesh)
+    const bool mesh = r.collider->shape() == Collider::Shape::mesh;
+    if (mesh)
       hit = r.mesh_tree && (radius > 0 ? r.mesh_tree->sphere_cast(o, radius, d, limit, t, n, tri)
                                        : r.mesh_tree->raycast(o, d, limit, t, n, tri));
     else
       hit = radius > 0 ? sphere_cast_geom(r.geom, o, radius, d, limit, t, n) : ray_geom(r.geom, o, d, limit, t, n);
     if (!hit) return;
-    if (!all) {
-      if (!out.empty() && (t > best_t || (t == best_t && r.serial > best_serial))) return;
-      out.clear();
-      best_t = t;
-      best_serial = r.serial;
-      limit = t;
+    if (all) {
+      out.push_back(make_hit(r, t, n, tri, mesh));
+      return;
     }
-    RaycastHit h;
-    h.normal = n;
-    h.point = o + d * t - n * radius;
-    h.distance = t;
-    h.collider = r.collider;
-    h.object = &r.collider->object();
-    h.body = r.collider->body_;
-    h.triangle_index = r.collider->shape() == Collider::Shape::mesh ? static_cast<int>(tri) : -1;
-    out.push_back(h);
+    if (best && (t > best_t || (t == best_t && r.serial > best_serial))) return;
+    best = &r;
+    best_t = t;
+    best_serial = r.serial;
+    best_n = n;
+    best_tri = tri;
+    best_mesh = mesh;
+    limit = t;
   };
   float limit = max_t;
   static_tree.ray(o, inv, limit, g, [&](uint32_t slot, float& lim) { test(records[slot], lim); });
   if (all) limit = max_t;
   for (uint32_t s : dynamic_records) test(records[s], limit);
+  if (best) {
+    out.clear();
+    out.push_back(make_hit(*best, best_t, best_n, best_tri, best_mesh));
+  }
 }
 
 std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float max_distance,

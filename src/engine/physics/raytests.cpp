@@ -95,20 +95,6 @@ bool ray_box_local(const Geom& b, const Vec3& o, const Vec3& d, float grow, floa
 
 }  // namespace
 
-bool ray_aabb(const Vec3& o, const Vec3& inv_dir, const Vec3& bmin, const Vec3& bmax, float max_t, float& t_enter) {
-  float t0 = 0, t1 = max_t;
-  for (int i = 0; i < 3; ++i) {
-    float ta = (bmin[i] - o[i]) * inv_dir[i];
-    float tb = (bmax[i] - o[i]) * inv_dir[i];
-    if (ta > tb) std::swap(ta, tb);
-    t0 = ta > t0 ? ta : t0;
-    t1 = tb < t1 ? tb : t1;
-    if (t0 > t1) return false;
-  }
-  t_enter = t0;
-  return true;
-}
-
 bool ray_triangle(const Tri& tri, const Vec3& o, const Vec3& d, float max_t, float& t, Vec3& n) {
   const Vec3 e1 = tri.b - tri.a, e2 = tri.c - tri.a;
   const Vec3 p = cross(d, e2);

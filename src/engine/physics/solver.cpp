@@ -8,6 +8,14 @@ namespace plat::phys {
 
 namespace {
 
+// The solver's inner loops call these for every point of every pass; the compiler left them
+// out of line, costing more in calls than they do in sums.
+#if defined(__GNUC__)
+#define SOLVER_INLINE [[gnu::always_inline]] inline
+#else
+#define SOLVER_INLINE inline
+#endif
+
 // Effective mass of the two bodies at anchors ra, rb along `dir` (kg).
 float effective_mass(const SolverBody& A, const SolverBody& B, const Vec3& ra, const Vec3& rb, const Vec3& dir) {
   const Vec3 ca = cross(ra, dir), cb = cross(rb, dir);
@@ -15,21 +23,56 @@ float effective_mass(const SolverBody& A, const SolverBody& B, const Vec3& ra, c
   return k > 0 ? 1.0f / k : 0.0f;
 }
 
-void apply_impulse(SolverBody& A, SolverBody& B, const Vec3& ra, const Vec3& rb, const Vec3& P) {
+SOLVER_INLINE void apply_impulse(SolverBody& A, SolverBody& B, const Vec3& ra, const Vec3& rb, const Vec3& P) {
   A.velocity -= P * A.inverse_mass;
   A.angular_velocity -= A.inverse_inertia * cross(ra, P);
   B.velocity += P * B.inverse_mass;
   B.angular_velocity += B.inverse_inertia * cross(rb, P);
 }
 
-void apply_angular_impulse(SolverBody& A, SolverBody& B, const Vec3& L) {
+SOLVER_INLINE void apply_angular_impulse(SolverBody& A, SolverBody& B, const Vec3& L) {
   A.angular_velocity -= A.inverse_inertia * L;
   B.angular_velocity += B.inverse_inertia * L;
 }
 
 // Velocity of B relative to A at the anchors (m/s).
-Vec3 relative_velocity(const SolverBody& A, const SolverBody& B, const Vec3& ra, const Vec3& rb) {
+SOLVER_INLINE Vec3 relative_velocity(const SolverBody& A, const SolverBody& B, const Vec3& ra, const Vec3& rb) {
   return B.velocity + cross(B.angular_velocity, rb) - A.velocity - cross(A.angular_velocity, ra);
+}
+
+// Most contacts are of a body against the static world (solver body 0), and for those the sums
+// on the world's side come out the same every time: the world's anchors are zero vectors, its
+// velocity stays +0 (it gains P * 0, which is ±0, and +0 + -0 is +0) and its spin is never -0,
+// so what a world-side term adds or reads is +0 or nothing at all. These forms leave those sums
+// out and give the same bits, as long as the impulses are finite (a body that has gone
+// non-finite is stopped at the next step's load anyway). The world's spin itself still changes:
+// its inverse inertia is the identity, so twist impulses turn it within the step, and that turn
+// is part of what later twist rows see. (Vec3{} - x is not -x: for x = +0 it gives +0.)
+template <bool OnWorld>
+SOLVER_INLINE Vec3 relative_velocity_of(const SolverBody& A, const SolverBody& B, const Vec3& ra, const Vec3& rb) {
+  if constexpr (OnWorld)
+    return Vec3{} - A.velocity - cross(A.angular_velocity, ra);
+  else
+    return relative_velocity(A, B, ra, rb);
+}
+
+template <bool OnWorld>
+SOLVER_INLINE void apply_impulse_of(SolverBody& A, SolverBody& B, const Vec3& ra, const Vec3& rb, const Vec3& P) {
+  if constexpr (OnWorld) {
+    A.velocity -= P * A.inverse_mass;
+    A.angular_velocity -= A.inverse_inertia * cross(ra, P);
+  } else {
+    apply_impulse(A, B, ra, rb, P);
+  }
+}
+
+// Where a point's anchor on B is now, from B's turn so far in the step (m).
+template <bool OnWorld>
+SOLVER_INLINE Vec3 turned_anchor_b(const SolverBody& B, const Vec3& rb) {
+  if constexpr (OnWorld)
+    return Vec3{};  // the identity times a zero vector
+  else
+    return B.rotation_change_matrix * rb;
 }
 
 void integrate_velocities(std::span<SolverBody> bodies, float h) {
@@ -59,17 +102,25 @@ void integrate_positions(std::span<SolverBody> bodies, float h) {
   }
 }
 
+template <bool OnWorld>
+void warm_start_one(SolverBody& A, SolverBody& B, const ContactConstraint& con) {
+  for (int j = 0; j < con.point_count; ++j) {
+    const SolverPoint& p = con.points[j];
+    apply_impulse_of<OnWorld>(A, B, p.anchor_a, p.anchor_b, con.normal * p.normal_impulse);
+  }
+  apply_impulse_of<OnWorld>(A, B, con.centre_anchor_a, con.centre_anchor_b,
+                            con.tangent1 * con.tangent1_impulse + con.tangent2 * con.tangent2_impulse);
+  apply_angular_impulse(A, B, con.normal * con.twist_impulse);
+}
+
 void warm_start(std::span<SolverBody> bodies, std::span<const ContactConstraint> constraints) {
   for (const auto& con : constraints) {
     SolverBody& A = bodies[con.body_a];
     SolverBody& B = bodies[con.body_b];
-    for (int j = 0; j < con.point_count; ++j) {
-      const SolverPoint& p = con.points[j];
-      apply_impulse(A, B, p.anchor_a, p.anchor_b, con.normal * p.normal_impulse);
-    }
-    apply_impulse(A, B, con.centre_anchor_a, con.centre_anchor_b,
-                  con.tangent1 * con.tangent1_impulse + con.tangent2 * con.tangent2_impulse);
-    apply_angular_impulse(A, B, con.normal * con.twist_impulse);
+    if (con.body_b == 0)
+      warm_start_one<true>(A, B, con);
+    else
+      warm_start_one<false>(A, B, con);
   }
 }
 
@@ -77,7 +128,7 @@ void warm_start(std::span<SolverBody> bodies, std::span<const ContactConstraint>
 struct Row {
   float bias = 0, mass_scale = 1, impulse_scale = 0;
 };
-Row normal_row(float s, bool use_bias, const Softness& sf, const SolverSettings& set) {
+SOLVER_INLINE Row normal_row(float s, bool use_bias, const Softness& sf, const SolverSettings& set) {
   Row r;
   if (s > 0) {
     r.bias = s * set.inv_h;  // not yet touching: allow closing the gap, no more
@@ -87,6 +138,82 @@ Row normal_row(float s, bool use_bias, const Softness& sf, const SolverSettings&
     r.impulse_scale = sf.impulse_scale;
   }
   return r;
+}
+
+template <bool OnWorld>
+void solve_one(SolverBody& A, SolverBody& B, ContactConstraint& con, const SolverSettings& set, bool use_bias,
+               bool backward) {
+  const Softness& sf = con.static_pair ? set.static_soft : set.soft;
+  // Current separations, from how far the bodies have moved in this step.
+  float sep[4];
+  const Vec3 dpd = B.position_change - A.position_change;
+  for (int j = 0; j < con.point_count; ++j) {
+    const SolverPoint& p = con.points[j];
+    sep[j] = dot(dpd + (turned_anchor_b<OnWorld>(B, p.anchor_b) - A.rotation_change_matrix * p.anchor_a), con.normal) +
+             p.base_separation;
+  }
+  if (con.point_count > 1) {
+    // The patch as a whole first: the impulse that its centre needs, shared evenly among its
+    // points. Point by point alone, the first point solved takes most of an impact and tips
+    // the body; the pass below then only corrects the share.
+    float s_mean = 0, sum = 0;
+    for (int j = 0; j < con.point_count; ++j) {
+      s_mean += sep[j];
+      sum += con.points[j].normal_impulse;
+    }
+    s_mean /= static_cast<float>(con.point_count);
+    const Row row = normal_row(s_mean, use_bias, sf, set);
+    const Vec3 dv = relative_velocity_of<OnWorld>(A, B, con.centre_anchor_a, con.centre_anchor_b);
+    const float total = -con.centre_normal_mass * row.mass_scale * (dot(dv, con.normal) + row.bias) -
+                        row.impulse_scale * sum;
+    const float each = total / static_cast<float>(con.point_count);
+    for (int j = 0; j < con.point_count; ++j) {
+      SolverPoint& p = con.points[j];
+      const float next = std::max(p.normal_impulse + each, 0.0f);
+      const float imp = next - p.normal_impulse;
+      p.normal_impulse = next;
+      p.max_normal_impulse = std::max(p.max_normal_impulse, imp);
+      apply_impulse_of<OnWorld>(A, B, p.anchor_a, p.anchor_b, con.normal * imp);
+    }
+  }
+  for (int jj = 0; jj < con.point_count; ++jj) {
+    const int j = backward ? con.point_count - 1 - jj : jj;
+    SolverPoint& p = con.points[j];
+    const Row row = normal_row(sep[j], use_bias, sf, set);
+    const float vn = dot(relative_velocity_of<OnWorld>(A, B, p.anchor_a, p.anchor_b), con.normal);
+    float imp = -p.normal_mass * row.mass_scale * (vn + row.bias) - row.impulse_scale * p.normal_impulse;
+    const float next = std::max(p.normal_impulse + imp, 0.0f);
+    imp = next - p.normal_impulse;
+    p.normal_impulse = next;
+    p.max_normal_impulse = std::max(p.max_normal_impulse, imp);
+    apply_impulse_of<OnWorld>(A, B, p.anchor_a, p.anchor_b, con.normal * imp);
+  }
+  float total = 0;
+  for (int j = 0; j < con.point_count; ++j) total += con.points[j].normal_impulse;
+  const float limit = con.friction * total;
+  {
+    const Vec3 dv = relative_velocity_of<OnWorld>(A, B, con.centre_anchor_a, con.centre_anchor_b);
+    float i1 = con.tangent1_impulse - con.tangent1_mass * dot(dv, con.tangent1);
+    float i2 = con.tangent2_impulse - con.tangent2_mass * dot(dv, con.tangent2);
+    const float mag = std::sqrt(i1 * i1 + i2 * i2);
+    if (mag > limit && mag > 0) {
+      const float f = limit / mag;
+      i1 *= f;
+      i2 *= f;
+    }
+    const Vec3 P = con.tangent1 * (i1 - con.tangent1_impulse) + con.tangent2 * (i2 - con.tangent2_impulse);
+    con.tangent1_impulse = i1;
+    con.tangent2_impulse = i2;
+    apply_impulse_of<OnWorld>(A, B, con.centre_anchor_a, con.centre_anchor_b, P);
+  }
+  if (con.twist_radius > 0) {
+    const float wn = dot(B.angular_velocity - A.angular_velocity, con.normal);
+    const float tl = limit * con.twist_radius;
+    const float next = std::clamp(con.twist_impulse - con.twist_mass * wn, -tl, tl);
+    const Vec3 L = con.normal * (next - con.twist_impulse);
+    con.twist_impulse = next;
+    apply_angular_impulse(A, B, L);
+  }
 }
 
 // One pass over every constraint. Passes alternate direction, over the constraints and over their
@@ -99,77 +226,10 @@ void solve_pass(std::span<SolverBody> bodies, std::span<ContactConstraint> const
     auto& con = constraints[backward ? nc - 1 - ci : ci];
     SolverBody& A = bodies[con.body_a];
     SolverBody& B = bodies[con.body_b];
-    const Softness& sf = con.static_pair ? set.static_soft : set.soft;
-    // Current separations, from how far the bodies have moved in this step.
-    float sep[4];
-    const Vec3 dpd = B.position_change - A.position_change;
-    for (int j = 0; j < con.point_count; ++j) {
-      const SolverPoint& p = con.points[j];
-      sep[j] = dot(dpd + (B.rotation_change_matrix * p.anchor_b - A.rotation_change_matrix * p.anchor_a), con.normal) +
-               p.base_separation;
-    }
-    if (con.point_count > 1) {
-      // The patch as a whole first: the impulse that its centre needs, shared evenly among its
-      // points. Point by point alone, the first point solved takes most of an impact and tips
-      // the body; the pass below then only corrects the share.
-      float s_mean = 0, sum = 0;
-      for (int j = 0; j < con.point_count; ++j) {
-        s_mean += sep[j];
-        sum += con.points[j].normal_impulse;
-      }
-      s_mean /= static_cast<float>(con.point_count);
-      const Row row = normal_row(s_mean, use_bias, sf, set);
-      const Vec3 dv = relative_velocity(A, B, con.centre_anchor_a, con.centre_anchor_b);
-      const float total = -con.centre_normal_mass * row.mass_scale * (dot(dv, con.normal) + row.bias) -
-                          row.impulse_scale * sum;
-      const float each = total / static_cast<float>(con.point_count);
-      for (int j = 0; j < con.point_count; ++j) {
-        SolverPoint& p = con.points[j];
-        const float next = std::max(p.normal_impulse + each, 0.0f);
-        const float imp = next - p.normal_impulse;
-        p.normal_impulse = next;
-        p.max_normal_impulse = std::max(p.max_normal_impulse, imp);
-        apply_impulse(A, B, p.anchor_a, p.anchor_b, con.normal * imp);
-      }
-    }
-    for (int jj = 0; jj < con.point_count; ++jj) {
-      const int j = backward ? con.point_count - 1 - jj : jj;
-      SolverPoint& p = con.points[j];
-      const Row row = normal_row(sep[j], use_bias, sf, set);
-      const float vn = dot(relative_velocity(A, B, p.anchor_a, p.anchor_b), con.normal);
-      float imp = -p.normal_mass * row.mass_scale * (vn + row.bias) - row.impulse_scale * p.normal_impulse;
-      const float next = std::max(p.normal_impulse + imp, 0.0f);
-      imp = next - p.normal_impulse;
-      p.normal_impulse = next;
-      p.max_normal_impulse = std::max(p.max_normal_impulse, imp);
-      apply_impulse(A, B, p.anchor_a, p.anchor_b, con.normal * imp);
-    }
-    float total = 0;
-    for (int j = 0; j < con.point_count; ++j) total += con.points[j].normal_impulse;
-    const float limit = con.friction * total;
-    {
-      const Vec3 dv = relative_velocity(A, B, con.centre_anchor_a, con.centre_anchor_b);
-      float i1 = con.tangent1_impulse - con.tangent1_mass * dot(dv, con.tangent1);
-      float i2 = con.tangent2_impulse - con.tangent2_mass * dot(dv, con.tangent2);
-      const float mag = std::sqrt(i1 * i1 + i2 * i2);
-      if (mag > limit && mag > 0) {
-        const float f = limit / mag;
-        i1 *= f;
-        i2 *= f;
-      }
-      const Vec3 P = con.tangent1 * (i1 - con.tangent1_impulse) + con.tangent2 * (i2 - con.tangent2_impulse);
-      con.tangent1_impulse = i1;
-      con.tangent2_impulse = i2;
-      apply_impulse(A, B, con.centre_anchor_a, con.centre_anchor_b, P);
-    }
-    if (con.twist_radius > 0) {
-      const float wn = dot(B.angular_velocity - A.angular_velocity, con.normal);
-      const float tl = limit * con.twist_radius;
-      const float next = std::clamp(con.twist_impulse - con.twist_mass * wn, -tl, tl);
-      const Vec3 L = con.normal * (next - con.twist_impulse);
-      con.twist_impulse = next;
-      apply_angular_impulse(A, B, L);
-    }
+    if (con.body_b == 0)
+      solve_one<true>(A, B, con, set, use_bias, backward);
+    else
+      solve_one<false>(A, B, con, set, use_bias, backward);
   }
 }
 

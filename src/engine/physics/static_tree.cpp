@@ -40,6 +40,7 @@ void StaticTree::release(int32_t node) {
 }
 
 void StaticTree::clear() {
+  flat_stale_ = true;
   nodes_.clear();
   root_ = free_ = kNone;
   leaves_ = 0;
@@ -123,6 +124,7 @@ void StaticTree::build(std::span<const uint32_t> items, std::span<const Aabb> bo
 }
 
 int32_t StaticTree::insert(uint32_t item, const Aabb& box) {
+  flat_stale_ = true;
   const int32_t leaf = allocate();
   Node& nd = nodes_[static_cast<std::size_t>(leaf)];
   nd.box = box;
@@ -133,12 +135,14 @@ int32_t StaticTree::insert(uint32_t item, const Aabb& box) {
 }
 
 void StaticTree::remove(int32_t leaf) {
+  flat_stale_ = true;
   remove_leaf(leaf);
   release(leaf);
   --leaves_;
 }
 
 void StaticTree::move(int32_t leaf, const Aabb& box) {
+  flat_stale_ = true;
   Node& nd = nodes_[static_cast<std::size_t>(leaf)];
   if (contains(nd.box, box)) {
     // Shrunk in place: tighten the ancestors.
@@ -149,6 +153,78 @@ void StaticTree::move(int32_t leaf, const Aabb& box) {
   remove_leaf(leaf);
   nodes_[static_cast<std::size_t>(leaf)].box = box;
   insert_leaf(leaf);
+}
+
+void StaticTree::lay_out() const {
+  flat_stale_ = false;
+  wide_.clear();
+  flat_leaves_.clear();
+  wide_stack_ = 1;
+  if (root_ == kNone) return;
+  flat_leaves_.reserve(leaves_);
+  if (nodes_[static_cast<std::size_t>(root_)].leaf()) {
+    const Node& nd = nodes_[static_cast<std::size_t>(root_)];
+    flat_leaves_.push_back({nd.box, nd.item, 0});
+    wide_root_ = ~0;
+    return;
+  }
+  wide_.reserve(leaves_ / 2 + 1);
+  wide_root_ = lay_out_wide(root_, wide_stack_);
+}
+
+// The wide node for inner node `node`: its two children, and then in place of the child with the
+// largest box its two children, until there are four (the order stays the linked tree's).
+// Returns the wide node's index, and in `stack` the most stack entries a walk through it needs.
+int32_t StaticTree::lay_out_wide(int32_t node, std::size_t& stack) const {
+  const Node& nd = nodes_[static_cast<std::size_t>(node)];
+  int32_t kids[4] = {nd.child1, nd.child2, kNone, kNone};
+  int n = 2;
+  while (n < 4) {
+    int pick = -1;
+    float best = -1;
+    for (int k = 0; k < n; ++k) {
+      const Node& c = nodes_[static_cast<std::size_t>(kids[k])];
+      if (c.leaf()) continue;
+      const float a = area(c.box);
+      if (a > best) best = a, pick = k;
+    }
+    if (pick < 0) break;
+    const Node& c = nodes_[static_cast<std::size_t>(kids[pick])];
+    for (int k = n; k > pick + 1; --k) kids[k] = kids[k - 1];
+    kids[pick] = c.child1;
+    kids[pick + 1] = c.child2;
+    ++n;
+  }
+  const auto index = static_cast<int32_t>(wide_.size());
+  wide_.emplace_back();
+  int32_t child[4] = {0, 0, 0, 0};
+  std::size_t deepest = 1;
+  for (int k = 0; k < n; ++k) {
+    const Node& c = nodes_[static_cast<std::size_t>(kids[k])];
+    if (c.leaf()) {
+      child[k] = ~static_cast<int32_t>(flat_leaves_.size());
+      flat_leaves_.push_back({c.box, c.item, 0});
+    } else {
+      std::size_t need = 0;
+      child[k] = lay_out_wide(kids[k], need);
+      deepest = std::max(deepest, need);
+    }
+  }
+  // Popped, a node leaves up to four entries in its place; a child's walk then runs above the
+  // (at most three) others.
+  stack = deepest + 3;
+  Wide& w = wide_[static_cast<std::size_t>(index)];
+  for (int k = 0; k < 4; ++k) {
+    // Unused lanes: an empty box (they are masked off by count anyway).
+    const Aabb b = k < n ? nodes_[static_cast<std::size_t>(kids[k])].box : Aabb{};
+    for (int a = 0; a < 3; ++a) {
+      w.lo[a][k] = b.min[a];
+      w.hi[a][k] = b.max[a];
+    }
+    w.child[k] = child[k];
+  }
+  w.count = n;
+  return index;
 }
 
 void StaticTree::refit_from(int32_t node) {

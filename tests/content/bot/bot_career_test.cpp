@@ -21,10 +21,10 @@
 
 namespace {
 
-// Levels whose mission the bot does not meet yet: the edge totals of Dubai, France and Ship (85,
-// 97 and 109 points): its line is not tight enough to run along the kerbs for that long, and
-// walls cancel the edges it has. Their figures are printed all the same.
-constexpr std::size_t kNotYetMet[] = {26, 31, 36};
+// Levels whose mission the bot does not meet yet: Ship's edge total (109 points). Its edges stay
+// short: the car's other side reaches the inside kerb of the long corners and takes the edge over
+// before much is gathered. Their figures are printed all the same.
+constexpr std::size_t kNotYetMet[] = {36};
 
 struct CareerRun {
   bool finished = false;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/physics/physics.hpp"
 #include "support/physics_context.hpp"
@@ -177,3 +179,46 @@ TEST(PhysicsQuery, InABigLevelAMovedStaticIsPickedUpAtTheNextStep) {
 }
 
 }  // namespace
+
+// Level dressing often lays tiles over one another with the same top: a ray onto several at
+// the same distance names the one added first, however the static tree holds them, and stays
+// so as tiles are switched off and on again (which changes the tree's shape).
+TEST(PhysicsQuery, OfHitsAtTheSameDistanceTheFirstAddedWins) {
+  PhysicsContext ctx;
+  uint32_t seed = 3;
+  auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  std::vector<Object*> tiles;
+  for (int i = 0; i < 300; ++i) {
+    const float w = 2 + rnd() * 10, d = 2 + rnd() * 10;
+    tiles.push_back(&ctx.create_static_box({rnd() * 60, 0, rnd() * 60}, {w, 1, d}, "Tile" + std::to_string(i)));
+  }
+  auto first_under = [&](float x, float z) -> Object* {
+    for (Object* t : tiles) {
+      if (!t->active_self()) continue;
+      const Vec3 p = t->position(), s = t->get<plat::BoxCollider>()->size * 0.5f;
+      if (std::fabs(x - p.x) < s.x && std::fabs(z - p.z) < s.z) return t;
+    }
+    return nullptr;
+  };
+  ctx.steps(1);
+  for (int round = 0; round < 4; ++round) {
+    for (int q = 0; q < 200; ++q) {
+      const float x = rnd() * 60, z = rnd() * 60;
+      Object* want = first_under(x, z);
+      const auto hit = ctx.world.raycast({x, 5, z}, {0, -1, 0}, 10);
+      ASSERT_EQ(hit.has_value(), want != nullptr) << "round " << round << " at " << x << ", " << z;
+      if (want) {
+        ASSERT_EQ(hit->object, want) << "round " << round << " at " << x << ", " << z;
+        ASSERT_EQ(hit->distance, 4.5f);
+      }
+    }
+    for (int k = 0; k < 20; ++k) {
+      Object* t = tiles[static_cast<std::size_t>(rnd() * 300) % 300];
+      t->set_active(!t->active_self());
+    }
+    ctx.steps(1);
+  }
+}

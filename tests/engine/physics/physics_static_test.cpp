@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/physics/physics.hpp"
+#include "engine/physics/geometry.hpp"
 #include "engine/physics/static_tree.hpp"
 #include "support/physics_context.hpp"
 
@@ -334,8 +336,119 @@ TEST(PhysicsStatic, TheStaticTreeFindsWhatAScanFindsThroughInsertsRemovalsAndMov
       std::sort(found.begin(), found.end());
       ASSERT_EQ(found, expected) << "round " << round;
     }
+    // Rays, plain and grown, through the same tree: each leaf the ray enters, once.
+    for (int q = 0; q < 20; ++q) {
+      const Vec3 o{rnd() * 220 - 10, rnd() * 12 - 1, rnd() * 220 - 10};
+      const Vec3 d = Vec3{rnd() - 0.5f, (rnd() - 0.5f) * 0.2f, rnd() - 0.5f}.normalized();
+      const Vec3 inv{1 / d.x, 1 / d.y, 1 / d.z};
+      const float g = q % 2 ? 0.5f : 0.0f;
+      const Vec3 grow{g, g, g};
+      float max_t = 5 + rnd() * 100;
+      std::vector<uint32_t> found, expected;
+      tree.ray(o, inv, max_t, grow, [&](uint32_t item, float&) { found.push_back(item); });
+      float te;
+      for (uint32_t k = 0; k < 300; ++k)
+        if (leaf[k] != StaticTree::kNone && plat::phys::ray_aabb(o, inv, boxes[k].min - grow, boxes[k].max + grow, max_t, te))
+          expected.push_back(k);
+      std::sort(found.begin(), found.end());
+      ASSERT_EQ(found, expected) << "round " << round;
+    }
   }
   EXPECT_FALSE(tree.lopsided());
+}
+
+// Boxes each inside the last, added one at a time, make the tree a long chain (the owner would
+// build it anew, but the tree itself must still answer): every box is found, however deep.
+TEST(PhysicsStatic, AChainOfNestedBoxesIsWalkedToTheBottom) {
+  using plat::phys::StaticTree;
+  StaticTree tree;
+  const uint32_t n = 600;
+  for (uint32_t i = 0; i < n; ++i) {
+    const float h = static_cast<float>(n - i);
+    tree.insert(i, {{-h, -h, -h}, {h + 0.001f * static_cast<float>(i), h, h}});
+  }
+  ASSERT_GT(tree.height(), 200);
+  std::vector<uint32_t> found;
+  tree.query({{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, [&](uint32_t item) { found.push_back(item); });
+  EXPECT_EQ(found.size(), n);
+  found.clear();
+  float max_t = 1e30f;
+  tree.ray({0, 0, 0}, {1, 1e30f, 1e30f}, max_t, {}, [&](uint32_t item, float&) { found.push_back(item); });
+  EXPECT_EQ(found.size(), n);
+}
+
+// The tree walk's slab test gives ray_aabb's answers to the bit, entry distance included, also
+// for rays along a face, from inside, through a corner, and with non-finite parts.
+TEST(PhysicsStatic, TheTreeWalksSlabTestAnswersAsThePlainOne) {
+  using plat::phys::ray_aabb;
+  using plat::phys::SlabRay;
+  const float inf = INFINITY, nan = NAN;
+  struct Node {  // as the trees keep a box: a word after each corner
+    Vec3 min;
+    uint32_t a = 7;
+    Vec3 max;
+    uint32_t b = 9;
+  };
+  struct Case {
+    Vec3 o, inv;
+    Node box;
+    float max_t;
+  };
+  const Vec3 one{1, 1, 1};
+  std::vector<Case> cases = {
+      {{-5, 0.5f, 0.5f}, {1, 1e30f, 1e30f}, {{0, 0, 0}, 7, one, 9}, 10},          // straight in
+      {{-5, 1, 0.5f}, {1, 1e30f, 1e30f}, {{0, 0, 0}, 7, one, 9}, 10},             // along the top face
+      {{-5, 0, 0}, {1, 1e30f, 1e30f}, {{0, 0, 0}, 7, one, 9}, 10},                // along an edge
+      {{0.5f, 0.5f, 0.5f}, {1, 1, 1}, {{0, 0, 0}, 7, one, 9}, 10},                // from inside
+      {{-5, 0.5f, 0.5f}, {1, 1e30f, 1e30f}, {{0, 0, 0}, 7, one, 9}, 5},           // just reaches
+      {{-5, 0.5f, 0.5f}, {1, 1e30f, 1e30f}, {{0, 0, 0}, 7, one, 9}, 4.999f},      // stops short
+      {{-5, 0.5f, 0.5f}, {-1, 1e30f, 1e30f}, {{0, 0, 0}, 7, one, 9}, 10},         // pointing away
+      {{-1, -1, -1}, {0.57735f, 0.57735f, 0.57735f}, {{0, 0, 0}, 7, one, 9}, 10},  // through corners
+      {{-0.0f, 0.5f, 0.5f}, {1e30f, -1e30f, 1e30f}, {{0, 0, 0}, 7, one, 9}, 10},  // negative zeros
+      {{0, -0.0f, 0}, {-1e30f, 1, -1e30f}, {{-0.0f, -0.0f, -0.0f}, 7, one, 9}, 10},
+      {{nan, 0.5f, 0.5f}, {1, 1, 1}, {{0, 0, 0}, 7, one, 9}, 10},                 // broken ray
+      {{-5, 0.5f, 0.5f}, {1, 1e30f, 1e30f}, {{-inf, 0, 0}, 7, {inf, 1, 1}, 9}, 10},
+      {{-5, 0.5f, 0.5f}, {1, 1e30f, 1e30f}, {{nan, 0, 0}, 7, {nan, 1, 1}, 9}, 10},
+      {{-5, 0.5f, 0.5f}, {1, 1e30f, 1e30f}, {{nan, 0, 0}, 7, {-4, 1, 1}, 9}, 10},
+      {{-5, 0.5f, 0.5f}, {1, 1e30f, 1e30f}, {{0, 0, 0}, 7, {nan, 1, 1}, 9}, 10},
+      {{-5, 0.5f, 0.5f}, {-1, 1e30f, 1e30f}, {{0, 0, 0}, 7, {nan, 1, 1}, 9}, 10},
+      {{-5, 0.5f, 0.5f}, {1, 1e30f, 1e30f}, {{0, 0, 0}, 7, one, 9}, 1e30f},
+      // Denormal words after the corners must not change the answer.
+      {{-5, 0.5f, 0.5f}, {1, 1e30f, 1e30f}, {{0, 0, 0}, 1, one, 2}, 10},
+  };
+  uint32_t seed = 11;
+  auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int i = 0; i < 2000; ++i) {
+    const Vec3 c{rnd() * 8 - 4, rnd() * 8 - 4, rnd() * 8 - 4};
+    const Vec3 h{rnd() * 2, rnd() * 2, rnd() * 2};
+    // Grid-aligned rays often run along faces; the rest point anywhere.
+    Vec3 d = i % 3 ? Vec3{rnd() - 0.5f, rnd() - 0.5f, rnd() - 0.5f} : Vec3{std::round(rnd() * 2 - 1), 0, 0};
+    if (d.length_sq() == 0) d = {0, -1, 0};
+    d = d.normalized();
+    auto inv = [](float v) { return std::fabs(v) > 1e-30f ? 1.0f / v : (v < 0 ? -1e30f : 1e30f); };
+    const Vec3 o = i % 3 ? Vec3{rnd() * 12 - 6, rnd() * 12 - 6, rnd() * 12 - 6}
+                         : Vec3{-6, c.y + (rnd() < 0.5f ? h.y : -h.y), c.z};
+    cases.push_back({o, {inv(d.x), inv(d.y), inv(d.z)}, {c - h, 7, c + h, 9}, rnd() * 10});
+  }
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& k = cases[i];
+    const SlabRay ray(k.o, k.inv);
+    for (float g : {0.0f, 0.25f}) {
+      const Vec3 grow{g, g, g};
+      float want_t = -1, got_t = -1;
+      const bool want = ray_aabb(k.o, k.inv, k.box.min - grow, k.box.max + grow, k.max_t, want_t);
+      const bool got = g == 0 ? ray.enters(k.box.min, k.box.max, k.max_t, got_t)
+                              : ray.enters_grown(k.box.min, k.box.max, grow, k.max_t, got_t);
+      ASSERT_EQ(got, want) << "case " << i << " grown by " << g;
+      if (want) {
+        ASSERT_EQ(bits(got_t), bits(want_t)) << "case " << i << " grown by " << g;
+      }
+    }
+  }
 }
 
 }  // namespace

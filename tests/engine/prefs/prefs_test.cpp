@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 
 #include "engine/core/log.hpp"
@@ -283,6 +284,8 @@ TEST(PrefStoreFile, DamagedFileIsSetAsideAndTheBackupLoaded) {
     EXPECT_TRUE(Log::get().contains("recovered from backup " + path + ".bak"));
     const auto aside = dir.list("prefs.json.corrupt-");
     ASSERT_EQ(aside.size(), 1u);
+    // Stamped with the UTC date and time it was set aside.
+    EXPECT_TRUE(std::regex_match(aside[0], std::regex(R"(prefs\.json\.corrupt-20\d{6}-\d{6})"))) << aside[0];
     EXPECT_EQ(read_text(dir.file(aside[0])), damaged);
     EXPECT_TRUE(Log::get().contains("set aside as " + dir.file(aside[0])));
 
