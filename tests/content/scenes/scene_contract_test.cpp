@@ -2,7 +2,11 @@
 // and the on-screen controls reach the control state the way a player's thumbs do.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -124,6 +128,25 @@ TEST(SceneContract, EveryCourseIsALoopThatNeverCrossesItself) {
     // The way markers stand 9 m beyond each road edge: another stretch must not come inside them,
     // or the way ray would read that stretch's markers.
     EXPECT_GT(closest, def.width + 2 * 9 + 2) << scene;
+  }
+}
+
+TEST(SceneContract, DistancesAlongTheLapWrapAsTheRemainderDoes) {
+  // Distances inside the lap skip the remainder: everywhere they must come out as it gives them.
+  const content::TrackPath path(*content::shipped_game_data().track("India"));
+  const float len = path.length();
+  std::vector<float> ss = {0.0f, -0.0f, 1e-30f, -1e-30f, len, -len, std::nextafter(len, 0.0f), 3 * len + 0.5f,
+                           -2.5f * len, std::numeric_limits<float>::infinity()};
+  for (int i = -300; i <= 300; ++i) ss.push_back(static_cast<float>(i) * len / 97.0f);
+  for (float s : ss) {
+    float want = std::fmod(s, len);
+    want = want < 0 ? want + len : want;
+    const float got = path.wrap(s);
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(got)) << s;
+    } else {
+      EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want)) << s;
+    }
   }
 }
 
