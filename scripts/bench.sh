@@ -58,6 +58,7 @@ while IFS='|' read -r label regex; do
   row "$label" "$(median "$regex")" "$bench ${filter/NAME/$regex}"
 done <<'EOF'
 Three-minute India career level with the bot, scene load included|^BM_LevelRun
+Start-up of that level: scene load, the bot, one frame, teardown|^BM_LevelStartUp
 A frame of that level, the bot driving|^BM_LevelFrameInIndiaLevel
 Frame overhead, 1,000 objects × 3 components|^BM_FrameOverhead
 Physics world step inside that level, the bot driving|^BM_PhysicsWorldStepInIndiaLevel
