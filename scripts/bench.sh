@@ -65,6 +65,7 @@ Physics world step inside that level, the bot driving|^BM_PhysicsWorldStepInIndi
 Physics world step, one car in a dressed level|^BM_PhysicsStepCarInDressedLevel
 Vehicle step on a 51k-triangle mesh|^BM_CarOnMeshTrackStep
 Wheel ray cast against that mesh|^BM_RaycastTrackMesh
+The India level's own ray casts (wheel probes, edge line, wrong way), 18k of them|^BM_RaycastsInIndiaLevel
 Gameplay frame plan (draw list)|^BM_GameplayFramePlan
 Gameplay HUD paint|^BM_GameplayHudPaint
 EOF

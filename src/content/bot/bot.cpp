@@ -123,9 +123,10 @@ void DrivingBot::update_pace(float dt) {
   const float to_go = static_cast<float>(std::max(0, laps->TotalNoOfLaps - laps->CurrentLap)) * lap + left_on_lap;
   const float time_left = clock->Minutes * 60.0f + clock->Sec_;
   const float done = static_cast<float>(std::max(0, laps->CurrentLap - 1)) * lap + (lap - left_on_lap);
+  const float needed = to_go / std::max(1.0f, time_left - kPaceMargin);
+  needed_speed_ = needed;
   if (run_time_ < 8.0f || done < 50.0f) return;
   const float average = done / run_time_;  // m/s so far, at the paces driven so far
-  const float needed = to_go / std::max(1.0f, time_left - kPaceMargin);
   // Slower while the average would finish well inside the time; faster when it would not.
   // A points total is gathered over the whole run, so it may be driven slower still than the
   // other missions (their corner-by-corner aims suffer at crawling corner speeds).
@@ -178,6 +179,12 @@ bool DrivingBot::edge_worth_banking(const EdgeOnCarManager& edges, const plat::V
   // (and bank only its own points when it ends).
   const float ahead = path_->offset(pos, s_) + dot(velocity, path_->right(s_)) * kEdgeBankLookAhead;
   return running >= kEdgeBankLeast && std::fabs(ahead) > width_ * 0.5f - kEdgeBankMargin;
+}
+
+bool DrivingBot::straight_ahead(float distance) const {
+  for (float d = 0; d < distance; d += kSampleSpacing)
+    if (std::fabs(path_->curvature(s_ + d)) > kCorner * 0.5f) return false;
+  return true;
 }
 
 void DrivingBot::fixed_update() {
@@ -238,6 +245,32 @@ void DrivingBot::fixed_update() {
   career_ = driving::pref_int(engine(), progress::DriftCheck) == 1;
   const driftchecker* mission = career_ ? driftchecker::dc.get() : nullptr;
   const bool edge_mission = mission && mission->continousEdgeDriftcheck && !mission->_Task1;
+  const EdgeOnCarManager* edges = car->get<EdgeOnCarManager>();
+  const bool edge_running = edges && (edges->LeftRight_Edge || edges->Rightleft_edge);
+  // An edge mission along a straight: the wall beside it is an edge too. The bot rides up to it
+  // until a corner of the car touches its edge volume (short of the wall), then, with the edge
+  // running, pulls back onto the road, where the edge stays in reach of the car's side for as
+  // long as the wall runs on. Braking for the next corner banks it.
+  wall_approach_ = wall_hold_ = false;
+  if (edge_mission && edges && straight_ahead(kWallStraight)) {
+    const float off = path_->offset(pos, s_);
+    if (edge_running && wall_side_ != 0 && (edges->Rightleft_edge ? 1 : -1) == wall_side_) {
+      lateral = static_cast<float>(wall_side_) * (width_ * 0.5f - kWallHold);
+      wall_hold_ = true;
+    } else if (wall_side_ != 0 || std::fabs(speed) > kWallSpeed) {
+      if (wall_side_ == 0) wall_side_ = off >= 0 ? 1 : -1;  // the nearer wall
+      driving::RayHit hit;
+      const plat::Vec3 side = path_->right(s_) * static_cast<float>(wall_side_);
+      if (driving::raycast(engine(), pos + plat::Vec3{0, 0.5f, 0}, side, kWallLook, edges->layerMask, hit)) {
+        plat::Vec3 gap = hit.point - pos;
+        gap.y = 0;
+        lateral = off + static_cast<float>(wall_side_) * (gap.length() - kWallReach);
+        wall_approach_ = true;
+      }
+    }
+  } else {
+    wall_side_ = 0;
+  }
   plat::Vec3 to = path_->position(sa) + path_->right(sa) * lateral - pos;
   to.y = 0;
   const float aim = plat::atan2(cross(dir, to).y, dot(dir, to)) * plat::kRad2Deg;  // + aim to the right
@@ -254,11 +287,12 @@ void DrivingBot::fixed_update() {
   // accelerator with the wheel centred banks it at once.
   if (!input->added) banking_ = false;
   if (input->added && !banking_ && worth_banking(*input)) banking_ = true;
-  // An edge is banked the same way (the drift in progress with it).
-  const EdgeOnCarManager* edges = car->get<EdgeOnCarManager>();
-  const bool edge_running = edges && (edges->LeftRight_Edge || edges->Rightleft_edge);
+  // An edge is banked the same way (the drift in progress with it); beside a wall the bot is
+  // over the road's edge on purpose, and the wall's own edge is what it is after.
   if (!edge_running) edge_banking_ = false;
-  if (edge_running && !edge_banking_ && body && edge_worth_banking(*edges, pos, body->velocity)) edge_banking_ = true;
+  if (edge_running && !edge_banking_ && body && !wall_approach_ && !wall_hold_ &&
+      edge_worth_banking(*edges, pos, body->velocity))
+    edge_banking_ = true;
   if (banking_ || edge_banking_) {
     press_steer(0);
     press_pedal(0);
@@ -266,7 +300,9 @@ void DrivingBot::fixed_update() {
     return;
   }
   update_pace(dt);
-  const float v_target = target_speed(s_, std::fabs(speed));
+  float v_target = target_speed(s_, std::fabs(speed));
+  // Up to the wall at a speed that is easily steered, as long as the clock allows.
+  if (wall_approach_) v_target = std::min(v_target, std::max(kWallCruise, needed_speed_ * 1.1f));
   int steer = steer_;
   if (along < -0.2f) {
     // Going the wrong way round (after a spin): turn hard toward the course direction.

@@ -17,10 +17,13 @@
 //   mission bar says it is enough (and, on the way, before a drift holds more than it could bear
 //   to lose to a wall), keeps linking for as long as the road allows when one drift is the
 //   mission, and with the clock to spare slows down (a corner driven slower lasts longer, and
-//   every mission is scored per step in a corner). For an edge mission it banks the edge in
-//   progress once it completes the mission, and before the car runs over the road's edge, where
-//   a wall cancels it or the car's other side takes it over; it does not link drifts there (the
-//   flicks snake the car across the road and the drift score counts for nothing).
+//   every mission is scored per step in a corner).
+// - An edge mission: the edge is sought along the straights, where the wall is an edge too: the
+//   bot rides up to the wall until a corner of the car touches its edge volume, then pulls back
+//   onto the road with the edge in reach of the car's side. It banks an edge once it completes
+//   the mission, and before the car runs over the road's edge in a corner (where the wall
+//   cancels it, or the car's other side takes it over). It links no drifts there: the flicks
+//   snake the car across the road, and the drift score counts for nothing.
 // - The figures below were calibrated on the career runs. A run is chaotic (a hundredth of a
 //   metre early in a run moves every later corner), so they are kept as found, not rounded.
 // - It drives through the player's chosen controls ("ControlPreset"): the steering buttons'
@@ -74,6 +77,7 @@ class DrivingBot : public plat::Component {
   bool worth_banking(const VehicleStandardInput& input) const;
   bool edge_worth_banking(const EdgeOnCarManager& edges, const plat::Vec3& pos, const plat::Vec3& velocity) const;
   static float running_edge(const EdgeOnCarManager& edges);  // the edge in progress's points
+  bool straight_ahead(float distance) const;                  // no corner within `distance` m
   static constexpr float kCorner = 0.0069f;  // corners tighter than about 145 m are drifted (1/m)
   static constexpr float kNudge = 3.0f, kUrgent = 32.3727f, kRelease = 0.276f, kOvershoot = 14.5313f, kOverturn = 35.0f;  // (deg)
   static constexpr float kCrawlSpeed = 4.806f;     // m/s: slower than this the wheel stays straight
@@ -83,6 +87,14 @@ class DrivingBot : public plat::Component {
   static constexpr float kEdgeBankLookAhead = 0.3f;  // s of sideways speed: about the letting go a bank takes
   static constexpr float kEdgeBankMargin = 0.5f;     // m inside the road edge where a running edge is banked
   static constexpr float kEdgeBankLeast = 5.0f;      // points: less is not worth a bank in a corner
+  static constexpr float kWallStraight = 40.0f;  // m of straight ahead for a ride up to the wall
+  static constexpr float kWallSpeed = 9.5f;      // m/s: an edge counts from 8.5 (EdgeOnCar::minSpeedForEdge)
+  static constexpr float kWallLook = 14.0f;      // m: how far to the side the wall is looked for
+  // m between the car's centre line and the wall's edge volume: the corner volumes stand about
+  // 1.3 m out, so a quarter of a metre of a corner is in the (half-metre) volume, short of the wall.
+  static constexpr float kWallReach = 1.05f;
+  static constexpr float kWallHold = 1.5f;       // m inside the road edge once the wall's edge runs
+  static constexpr float kWallCruise = 11.0f;    // m/s up to the wall, when the clock allows
   static constexpr float kPaceMin = 0.502f, kPaceRate = 0.05f;  // least pace, and its change (1/s)
   static constexpr float kTotalPaceMin = 0.35f;     // least pace when the mission is a points total
   static constexpr float kPaceMargin = 16.9104f;   // s kept on the clock for the finish
@@ -106,6 +118,9 @@ class DrivingBot : public plat::Component {
   bool strip_down_ = false;
   bool banking_ = false;  // off the accelerator with the wheel centred until the drift banks
   bool edge_banking_ = false;  // the same, until the edge drift banks
+  int wall_side_ = 0;          // the wall the bot rides up to on this straight (+1 right), 0 none
+  bool wall_approach_ = false, wall_hold_ = false;  // on the way to it; back on the road beside it
+  float needed_speed_ = 0;     // m/s the rest of the run needs on average (the pace's clock)
   float pace_ = 1;        // share of the usual speeds
   float run_time_ = 0;    // s driven in this run
 };

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 #include "content/data/game_data.hpp"
 #include "game/driving/telemetry.hpp"
@@ -20,11 +19,6 @@
 #include "support/game_rig.hpp"
 
 namespace {
-
-// Levels whose mission the bot does not meet yet: Ship's edge total (109 points). Its edges stay
-// short: the car's other side reaches the inside kerb of the long corners and takes the edge over
-// before much is gathered. Their figures are printed all the same.
-constexpr std::size_t kNotYetMet[] = {36};
 
 struct CareerRun {
   bool finished = false;
@@ -97,9 +91,7 @@ TEST_P(BotCareerIn, EveryLevelFinishedInTimeWithItsMissionMetDriftingSideways) {
                 r.mission ? "met" : "MISSED", r.bonus ? "met" : "missed", r.drift, r.best_drift, r.longest_drift, r.edge,
                 r.hits, r.silver, r.feel.row().c_str());
     EXPECT_TRUE(r.finished);
-    if (std::find(std::begin(kNotYetMet), std::end(kNotYetMet), level) == std::end(kNotYetMet)) {
-      EXPECT_TRUE(r.mission) << table.mission_text[level];
-    }
+    EXPECT_TRUE(r.mission) << table.mission_text[level];
     EXPECT_LT(r.feel.max_held_slip, testing_rig::DriftFeel::kSpinDeg);
     all.add(r.feel);
     ++levels;
