@@ -23,6 +23,20 @@ void BM_LevelRun_ThreeMinuteCareerLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelRun_ThreeMinuteCareerLevel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same level's start-up and end alone: the rig, the scene load, the bot, one frame and the
+// teardown, as the level run above has them.
+void BM_LevelStartUp_IndiaCareerLevel(benchmark::State& state) {
+  for (auto _ : state) {
+    testing_rig::GameRig rig;
+    rig.career(4);
+    rig.load("India");
+    content::attach_bot(rig.engine);
+    rig.frames(1);
+    benchmark::DoNotOptimize(rig.engine.object_count());
+  }
+}
+BENCHMARK(BM_LevelStartUp_IndiaCareerLevel)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // The physics world's own step inside that level, the bot driving: only the time spent in
 // PhysicsWorld::step, one frame (one step) an iteration, from the end of the countdown on.
 void BM_PhysicsWorldStepInIndiaLevel(benchmark::State& state) {

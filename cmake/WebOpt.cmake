@@ -1,7 +1,8 @@
 # How the browser build's code is optimised. Every byte is downloaded on a phone network, but
 # the simulation must stay fast: the libraries a frame spends its time in (the hot list below)
-# are compiled for speed, everything else (scene builders, menus, data loaders, the app, the
-# store) for size. The split is per library, with single files where a library mixes both.
+# keep the compiler's inlining, everything else (scene builders, menus, data loaders, the app,
+# the store) is compiled for size alone. The split is per library, with single files where a
+# library mixes both.
 #
 # At -Os or -Oz emcc stops inlining anything but tiny functions (it adds -fno-inline-functions,
 # and keeps adding it whatever -O comes later on the line), which makes a level simulate three to
@@ -14,10 +15,18 @@ endif()
 
 set(SLIPANGLE_WEB_OPT_COLD "-Oz" CACHE STRING
   "Optimisation of the browser build's code outside the hot list (-Oz, -Os)")
-# -O2 -finline-functions for the hot code made the whole download 35 KB gzip larger than this and
-# a level no faster under Node.js.
-set(SLIPANGLE_WEB_OPT_HOT "-Os -finline-functions" CACHE STRING
-  "Optimisation of the browser build's hot libraries (\"-Os -finline-functions\", \"-O2 -finline-functions\")")
+# -O2 -finline-functions for the hot code made the whole download 35 KB gzip larger than
+# -Os -finline-functions and a level no faster under Node.js. Linked with the link-time
+# optimisation below, -Oz -finline-functions is another 52 KB gzip smaller than -Os and simulates
+# as fast, under Node.js and in Chromium's frame.
+set(SLIPANGLE_WEB_OPT_HOT "-Oz -finline-functions" CACHE STRING
+  "Optimisation of the browser build's hot libraries (\"-Oz -finline-functions\", \"-Os -finline-functions\", \"-O2 -finline-functions\")")
+# A folder configured while -Os was the default still holds it in its cache: moved on once, so it
+# builds what a fresh folder builds (a value chosen later stays).
+if(SLIPANGLE_WEB_OPT_HOT STREQUAL "-Os -finline-functions" AND NOT SLIPANGLE_WEB_OPT_HOT_REVISED)
+  set_property(CACHE SLIPANGLE_WEB_OPT_HOT PROPERTY VALUE "-Oz -finline-functions")
+endif()
+set(SLIPANGLE_WEB_OPT_HOT_REVISED ON CACHE INTERNAL "the hot default's change from -Os to -Oz is applied")
 
 # Link-time optimisation: the whole program is optimised as one at the link, so code only one
 # screen calls folds into its caller and what no caller reaches goes: 18 KB gzip less, the same

@@ -58,12 +58,14 @@ while IFS='|' read -r label regex; do
   row "$label" "$(median "$regex")" "$bench ${filter/NAME/$regex}"
 done <<'EOF'
 Three-minute India career level with the bot, scene load included|^BM_LevelRun
+Start-up of that level: scene load, the bot, one frame, teardown|^BM_LevelStartUp
 A frame of that level, the bot driving|^BM_LevelFrameInIndiaLevel
 Frame overhead, 1,000 objects × 3 components|^BM_FrameOverhead
 Physics world step inside that level, the bot driving|^BM_PhysicsWorldStepInIndiaLevel
 Physics world step, one car in a dressed level|^BM_PhysicsStepCarInDressedLevel
 Vehicle step on a 51k-triangle mesh|^BM_CarOnMeshTrackStep
 Wheel ray cast against that mesh|^BM_RaycastTrackMesh
+The India level's own ray casts (wheel probes, edge line, wrong way), 18k of them|^BM_RaycastsInIndiaLevel
 Gameplay frame plan (draw list)|^BM_GameplayFramePlan
 Gameplay HUD paint|^BM_GameplayHudPaint
 EOF

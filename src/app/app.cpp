@@ -25,6 +25,7 @@
 #include "engine/ui/focus.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/prefs/atomic_file.hpp"
+#include "engine/render/picture.hpp"
 #include "game/replay/director.hpp"
 #include "game/replay/recording.hpp"
 
@@ -103,6 +104,8 @@ int App::start() {
   // its clips last just as long without them.
   content::synth::provide_sound_set(&Clips::of(*engine_));
   Clips::of(*engine_).set_synthesis(!options_.headless);
+  // Nor does it draw: the scenery is placed without its vertices.
+  Picture::of(*engine_).drawn = !options_.headless;
   physics_ = std::make_unique<PhysicsWorld>(engine_.get());
   input_ = std::make_unique<Input>();
   prefs_ = std::make_unique<PrefStore>();

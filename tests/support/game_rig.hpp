@@ -1,6 +1,8 @@
 // The headless game as the app runs it, for end-to-end runs of the gameplay scenes: an engine with
 // input, the preference store, the screen, the widget toolkit's routing and the physics world,
-// the eight gameplay scenes and a stand-in menu scene to return to.
+// the eight gameplay scenes and a stand-in menu scene to return to. Like the app's headless run
+// it draws nothing, so the scenery is placed without its vertices; a test that looks at those
+// sets plat::Picture::of(rig.engine).drawn before loading.
 #pragma once
 
 #include <string>
@@ -11,6 +13,7 @@
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/prefs/prefs.hpp"
+#include "engine/render/picture.hpp"
 #include "engine/core/screen.hpp"
 #include "engine/ui/automation.hpp"
 #include "engine/ui/ui.hpp"
@@ -34,6 +37,7 @@ struct BasicGameRig {
     engine.provide<plat::Input>(&input);
     engine.provide<plat::PrefStore>(&prefs);
     engine.provide<plat::Screen>(&screen);
+    plat::Picture::of(engine).drawn = false;
     content::register_gameplay_scenes(engine);
     engine.register_scene("MainMenu", [](plat::Engine& e) { e.create("Menu"); });
     plat::Log::get().clear();

@@ -60,8 +60,9 @@ uint64_t vehicle_scenario() {
   return f.value();
 }
 
-uint64_t bot_level() {
+uint64_t bot_level(bool scenery_drawn) {
   testing_rig::GameRig rig;
+  plat::Picture::of(rig.engine).drawn = scenery_drawn;
   rig.career(kBotLevelIndex);
   rig.prefs.set_int("HighestLevel", kBotLevelIndex);
   const auto& table = content::shipped_game_data().missions;

@@ -30,6 +30,7 @@ class Fold {
 };
 
 uint64_t vehicle_scenario();
-uint64_t bot_level();
+// `scenery_drawn`: the level built as for a window, its scenery meshes made in full.
+uint64_t bot_level(bool scenery_drawn = false);
 
 }  // namespace golden

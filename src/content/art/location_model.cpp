@@ -623,7 +623,8 @@ std::vector<Vec2> sample_course(float size) {
   return p;
 }
 
-LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, float road_width, bool closed, uint32_t seed) {
+LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, float road_width, bool closed, uint32_t seed,
+                           bool geometry) {
   const Style s = style_of(loc);
   LocationKit kit;
   kit.location = loc;
@@ -647,6 +648,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
   // --- ground.
   {
     MeshBuilder b(2);
+    b.keep_geometry(geometry);
     b.slot(0).uv_scale(1.0f / 24.0f);
     const float g = radius * 2 + 900;
     if (loc == Location::ship) {
@@ -668,6 +670,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
   // --- road: asphalt, kerbs, markings.
   {
     MeshBuilder b(3);
+    b.keep_geometry(geometry);
     const auto left = offset_line(centre, -w * 0.5f, closed), right = offset_line(centre, w * 0.5f, closed);
     b.slot(0).uv_scale(1.0f / 8.0f);
     b.ribbon(lift(left, 0.02f), lift(right, 0.02f), closed);
@@ -701,6 +704,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
   // --- walls.
   {
     MeshBuilder b(3);
+    b.keep_geometry(geometry);
     const auto lw = resample(offset_line(centre, -wall_off, closed), 3.0f, closed);
     const auto rw = resample(offset_line(centre, wall_off, closed), 3.0f, closed);
     // A piece may come no nearer the centre line than the kerb's outer edge plus a metre.
@@ -727,6 +731,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
   // --- streets: buildings and props beside the course, never on it.
   {
     MeshBuilder b(kSlotCount);
+    b.keep_geometry(geometry);
     const float clear = w * 0.5f + kerb_w + 7.0f;
     float along = 0;
     for (std::size_t i = 0; i < centre.size(); ++i) {
@@ -772,6 +777,7 @@ LocationKit build_location(Location loc, const std::vector<Vec2>& centre_in, flo
   // --- landmarks on the skyline, spread round the course so every view has one.
   {
     MeshBuilder b(kSlotCount);
+    b.keep_geometry(geometry);
     const float R = radius + 90;
     auto around = [&](float deg, float extra) {
       const float a = deg * kDeg2Rad;

@@ -61,9 +61,11 @@ struct LocationKit {
   float wall_thickness = 0.4f; // m
 };
 
-// Builds a location around a course. The centre line needs at least two points.
+// Builds a location around a course. The centre line needs at least two points. Without
+// `geometry` (nothing will draw it) the meshes come out empty, named and with their materials,
+// and everything else in the kit is as with it.
 LocationKit build_location(Location location, const std::vector<Vec2>& centre_line, float road_width,
-                           bool closed = true, uint32_t seed = 1);
+                           bool closed = true, uint32_t seed = 1, bool geometry = true);
 
 // Puts a kit into the scene under `parent` (or at the root): objects "Ground", "Road", "Walls",
 // "Streets", "Landmarks" with mesh renderers, and "Sky" with the kit's sky. Returns the root

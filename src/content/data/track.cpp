@@ -122,25 +122,31 @@ TrackPath::TrackPath(const TrackDef& def) {
     curv_[i] = turn / (2 * kSampleSpacing);
   }
   length_ = static_cast<float>(m) * (length_ / static_cast<float>(samples));
+  step_ = m > 0 ? length_ / static_cast<float>(m) : 0.0f;
 }
 
 float TrackPath::wrap(float s) const {
   if (length_ <= 0) return 0;
+  // Already within the lap (the bot's look-ahead nearly always is), fmod would give s itself.
+  if (s >= 0 && s < length_) return s;
   s = std::fmod(s, length_);
   return s < 0 ? s + length_ : s;
 }
 
+namespace {
+// i % n, without the division for an index already below n.
+std::size_t within(std::size_t i, std::size_t n) { return i < n ? i : i % n; }
+}  // namespace
+
 std::size_t TrackPath::index(float s) const {
   if (pos_.empty()) return 0;
-  const float step = length_ / static_cast<float>(pos_.size());
-  return static_cast<std::size_t>(wrap(s) / step) % pos_.size();
+  return within(static_cast<std::size_t>(wrap(s) / step_), pos_.size());
 }
 
 plat::Vec3 TrackPath::position(float s) const {
   if (pos_.empty()) return {};
-  const float step = length_ / static_cast<float>(pos_.size());
-  const float w = wrap(s) / step;
-  const std::size_t i = static_cast<std::size_t>(w) % pos_.size();
+  const float w = wrap(s) / step_;
+  const std::size_t i = within(static_cast<std::size_t>(w), pos_.size());
   const float t = w - std::floor(w);
   return plat::lerp(pos_[i], pos_[(i + 1) % pos_.size()], t);
 }

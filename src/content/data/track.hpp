@@ -77,6 +77,7 @@ class TrackPath {
   std::vector<plat::Vec3> pos_, tan_;
   std::vector<float> curv_;
   float length_ = 0;
+  float step_ = 0;  // m between samples: length_ / the sample count
 };
 
 }  // namespace content

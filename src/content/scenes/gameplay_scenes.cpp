@@ -30,6 +30,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/audio/clips.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/render/picture.hpp"
 #include "engine/prefs/prefs.hpp"
 #include "engine/render/animator.hpp"
 #include "engine/render/camera.hpp"
@@ -145,7 +146,10 @@ Course build_course(plat::Engine& e, const TrackDef& def_in) {
     const Vec3 q = path.position(static_cast<float>(i) * path.length() / static_cast<float>(path.size()));
     centre.push_back({q.x, q.z});
   }
-  const plat::LocationKit kit = plat::build_location(plat::location_from_name(def.scene), centre, def.width, true);
+  // A run that draws nothing (headless) skips the scenery's vertices: the kit's walls, edges and
+  // object paths come out the same.
+  const plat::LocationKit kit = plat::build_location(plat::location_from_name(def.scene), centre, def.width, true, 1,
+                                                     plat::Picture::drawn_in(e));
   plat::add_location(e, kit, &course);
 
   // Ground: one big static box, the surface the wheels and the roof sensor know as "ground".

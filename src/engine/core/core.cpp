@@ -889,6 +889,7 @@ void Engine::activate_new_objects() {
 
 void Engine::set_service(const std::type_info& t, void* p) {
   absent_services_.clear();
+  service_slots_.fill({nullptr, nullptr});
   for (auto& s : services_)
     if (*s.first == t) {
       s.second = p;
@@ -898,8 +899,15 @@ void Engine::set_service(const std::type_info& t, void* p) {
 }
 
 void* Engine::get_service(const std::type_info& t) const {
-  // Game code asks for services every frame. One type's type_info is nearly always one object,
-  // so its address answers at once; comparing names (what equality does) is the fallback.
+  auto& slot = service_slots_[(reinterpret_cast<std::uintptr_t>(&t) >> 4) % kServiceSlots];
+  if (slot.first == &t) return slot.second;
+  slot = {&t, find_service(t)};
+  return slot.second;
+}
+
+void* Engine::find_service(const std::type_info& t) const {
+  // One type's type_info is nearly always one object, so its address answers at once; comparing
+  // names (what equality does) is the fallback.
   for (const auto& s : services_)
     if (s.first == &t) return s.second;
   for (const std::type_info* a : absent_services_)

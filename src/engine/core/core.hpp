@@ -18,6 +18,7 @@
 //   logged and ignored. Waiting routines are step lists (no coroutines on the web toolchain).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -639,6 +640,7 @@ class Engine {
   void activate_new_objects();
   void set_service(const std::type_info& t, void* p);
   void* get_service(const std::type_info& t) const;
+  void* find_service(const std::type_info& t) const;
   template <class F>
   void each_live(HookList& list, F&& f);
 
@@ -673,6 +675,11 @@ class Engine {
   std::vector<std::pair<const std::type_info*, void*>> services_;
   // Types asked for and not provided since the last provide(): asked again, they answer at once.
   mutable std::vector<const std::type_info*> absent_services_;
+  // The last answers by type, one slot per hash of the type_info's address (a null answer
+  // included): the frame asks for the same few services tens of thousands of times a level.
+  // Emptied whenever a service is provided.
+  static constexpr std::size_t kServiceSlots = 32;
+  mutable std::array<std::pair<const std::type_info*, void*>, kServiceSlots> service_slots_{};
   // Freed after the body of ~Engine has torn the objects down, so their last hooks still find them.
   std::vector<std::shared_ptr<void>> owned_;
   // Moves on with every change of any object's pose or parent; world poses remembered in an

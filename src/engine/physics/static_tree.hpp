@@ -100,17 +100,26 @@ class StaticTree {
   mutable bool flat_stale_ = true;
 };
 
+// A walk's stack: on the C stack for every tree a level builds, on the heap for a deeper one
+// rather than dropping the subtrees that would not fit.
+struct WalkStack {
+  explicit WalkStack(std::size_t need) {
+    if (need > std::size(local)) {
+      spill.resize(need);
+      data = spill.data();
+    }
+  }
+  int32_t local[256];
+  std::vector<int32_t> spill;
+  int32_t* data = local;
+};
+
 template <class F>
 void StaticTree::query(const Aabb& box, F&& f) const {
   if (flat_stale_) lay_out();
   if (leaves_ == 0) return;
-  int32_t local[256];
-  std::vector<int32_t> spill;
-  int32_t* stack = local;
-  if (wide_stack_ > 256) {
-    spill.resize(wide_stack_);
-    stack = spill.data();
-  }
+  WalkStack walk(wide_stack_);
+  int32_t* stack = walk.data;
   std::size_t sp = 0;
   stack[sp++] = wide_root_;
   while (sp > 0) {
@@ -142,13 +151,8 @@ void StaticTree::ray(const Vec3& o, const Vec3& inv_dir, float& max_t, const Vec
   const SlabRay ray(o, inv_dir);
   // Growing by nothing changes no bound (x - 0 is x): rays skip the sums.
   const bool grown = !(grow.x == 0 && grow.y == 0 && grow.z == 0);
-  int32_t local[256];
-  std::vector<int32_t> spill;
-  int32_t* stack = local;
-  if (wide_stack_ > 256) {
-    spill.resize(wide_stack_);
-    stack = spill.data();
-  }
+  WalkStack walk(wide_stack_);
+  int32_t* stack = walk.data;
   std::size_t sp = 0;
   stack[sp++] = wide_root_;
   while (sp > 0) {

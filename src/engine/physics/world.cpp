@@ -91,6 +91,7 @@ void PhysicsWorld::add(Collider& c) {
   Impl::ColliderRecord& r = I.records[slot];
   r = Impl::ColliderRecord{};
   r.collider = &c;
+  r.object = &c.object();
   r.serial = I.next_serial++;
   r.parent_seen = c.object().parent();
   r.root_seen = Impl::root_of(&c.object());
@@ -98,7 +99,6 @@ void PhysicsWorld::add(Collider& c) {
   c.slot_ = slot;
   c.physics_serial_ = r.serial;
   I.order.push_back(slot);
-  I.lists_dirty = true;
   if (I.attach_dirty) {
     I.refresh_attachments();
   } else {
@@ -107,6 +107,9 @@ void PhysicsWorld::add(Collider& c) {
     Rigidbody* rb = I.find_body(c);
     I.take_body(r, rb);
     if (rb) rb->mass_dirty_ = true;
+    // The list of body colliders changes only by one; a static collider (a checkpoint switched
+    // back on) leaves it as it is, and it is not made again from all the colliders.
+    if (rb) I.lists_dirty = true;
   }
   I.check_layer(r);
   // Shapes are usable by queries at once, before the next step; the step redoes them, as their
@@ -130,6 +133,7 @@ void PhysicsWorld::remove(Collider& c) {
     auto& list = c.body_->colliders_;
     list.erase(std::remove(list.begin(), list.end(), &c), list.end());
     c.body_->mass_dirty_ = true;
+    I.lists_dirty = true;  // it was on the list of body colliders
   }
   // Its pairs end silently.
   std::erase_if(I.triggers_prev, [&](const Impl::TriggerPair& p) { return p.key.a == serial || p.key.b == serial; });
@@ -137,7 +141,6 @@ void PhysicsWorld::remove(Collider& c) {
   c.world_ = nullptr;
   c.body_ = nullptr;
   // The others keep their bodies: a car switching its corner volumes off and on rescans nothing.
-  I.lists_dirty = true;
 }
 
 void PhysicsWorld::add(Rigidbody& b) {

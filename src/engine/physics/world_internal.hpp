@@ -47,8 +47,12 @@ struct PhysicsWorld::Impl {
 
   // What the world knows of one registered collider.
   struct ColliderRecord {
+    // What a query reads of every candidate first, together: the collider, its object (for the
+    // layer as it is now, without going through the collider), the serial and the bounds.
     Collider* collider = nullptr;
+    Object* object = nullptr;         // the collider's, for life
     uint64_t serial = 0;
+    Aabb bounds{};                    // world (m)
     int body = -1;                    // solver body index while it belongs to a body
     Object* parent_seen = nullptr;    // body colliders: to notice a move in the hierarchy
     Object* root_seen = nullptr;
@@ -58,7 +62,6 @@ struct PhysicsWorld::Impl {
     Vec3 dims{};                      // box half extents, or (radius, half segment, 0) (m)
     int axis = 1;                     // capsule axis: 0 = X, 1 = Y, 2 = Z
     phys::Geom geom{};                // world space
-    Aabb bounds{};                    // world (m)
     uint32_t layer = 0;               // 0..31
     bool trigger = false;
     bool layer_warned = false;
@@ -157,7 +160,7 @@ struct PhysicsWorld::Impl {
   bool layers_collide(uint32_t a, uint32_t b) const { return (layer_rows[a] >> b) & 1u; }
   // Queries read the layer and trigger flag as they are now, not as of the last step.
   static bool selected(const ColliderRecord& r, uint32_t mask, bool hit_triggers) {
-    const int layer = std::clamp(r.collider->object().layer, 0, kLayerCount - 1);
+    const int layer = std::clamp(r.object->layer, 0, kLayerCount - 1);
     return ((mask >> layer) & 1u) && (hit_triggers || !r.collider->is_trigger);
   }
 

@@ -136,6 +136,7 @@ void MeshBuilder::emit(uint32_t a, uint32_t b, uint32_t c) {
 
 void MeshBuilder::quad_smooth(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& na,
                               const Vec3& nb, const Vec3& nc, const Vec3& nd) {
+  if (!geometry_) return;
   const Mat4& m = stack_.back();
   const Vec3 wn = m.transform_vector(cross(b - a, c - a));
   const Vec3 wa = m.transform_point(a), wb = m.transform_point(b), wc = m.transform_point(c), wd = m.transform_point(d);
@@ -162,6 +163,7 @@ Vec2 MeshBuilder::face_uv_at(const Vec3& w, const Vec3& wn) const {
 }
 
 void MeshBuilder::tri(const Vec3& a, const Vec3& b, const Vec3& c) {
+  if (!geometry_) return;
   const Vec3 n = face_normal(a, b, c);
   const Mat4& m = stack_.back();
   const Vec3 wa = m.transform_point(a), wb = m.transform_point(b), wc = m.transform_point(c);
@@ -193,6 +195,7 @@ void MeshBuilder::quad_uv(const Vec3& a, const Vec3& b, const Vec3& c, const Vec
 }
 
 void MeshBuilder::flat_quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec2* uvs) {
+  if (!geometry_) return;
   Vec3 n = face_normal(a, b, c);
   if (n.length_sq() < 0.5f) n = face_normal(a, c, d);
   const Mat4& m = stack_.back();
@@ -214,6 +217,7 @@ void MeshBuilder::flat_quad(const Vec3& a, const Vec3& b, const Vec3& c, const V
 void MeshBuilder::box(const Vec3& c, const Vec3& size) { tapered_box(c - Vec3{0, size.y * 0.5f, 0}, size, 1, 1); }
 
 void MeshBuilder::tapered_box(const Vec3& base, const Vec3& size, float tx, float tz) {
+  if (!geometry_) return;
   const float hx = size.x * 0.5f, hz = size.z * 0.5f, h = size.y;
   const float ux = hx * tx, uz = hz * tz;
   // Bottom corners b*, top corners t*: 0 (-x,-z), 1 (+x,-z), 2 (+x,+z), 3 (-x,+z).
@@ -230,6 +234,7 @@ void MeshBuilder::tapered_box(const Vec3& base, const Vec3& size, float tx, floa
 }
 
 void MeshBuilder::frustum(const Vec3& base, float rb, float rt, float h, int segments, bool caps) {
+  if (!geometry_) return;
   segments = std::max(segments, 3);
   const float slope = h > 1e-6f ? (rb - rt) / h : 0.0f;
   auto ring = [&](int i, float r, float y) {
@@ -256,6 +261,7 @@ void MeshBuilder::frustum(const Vec3& base, float rb, float rt, float h, int seg
 }
 
 void MeshBuilder::sphere(const Vec3& c, float r, int segments, int rings, bool upper) {
+  if (!geometry_) return;
   segments = std::max(segments, 3);
   rings = std::max(rings, 2);
   const float lo = upper ? 0.0f : -kPi * 0.5f;
@@ -277,6 +283,7 @@ void MeshBuilder::sphere(const Vec3& c, float r, int segments, int rings, bool u
 }
 
 void MeshBuilder::lathe(const std::vector<Vec2>& profile, int segments, const Vec3& base) {
+  if (!geometry_) return;
   if (profile.size() < 2) return;
   segments = std::max(segments, 3);
   // Smooth normals: perpendicular to the profile, averaged at its joints.
@@ -309,6 +316,7 @@ void MeshBuilder::lathe(const std::vector<Vec2>& profile, int segments, const Ve
 }
 
 void MeshBuilder::extrude_profile(const std::vector<Vec2>& profile, float half_width, float top_half_width) {
+  if (!geometry_) return;
   const std::size_t n = profile.size();
   if (n < 3) return;
   if (top_half_width < 0) top_half_width = half_width;
@@ -350,6 +358,7 @@ void MeshBuilder::extrude_profile(const std::vector<Vec2>& profile, float half_w
 }
 
 void MeshBuilder::prism(const std::vector<Vec2>& fp, float y0, float y1, bool cap_bottom) {
+  if (!geometry_) return;
   const std::size_t n = fp.size();
   if (n < 3) return;
   Vec2 c{0, 0};
@@ -372,6 +381,7 @@ void MeshBuilder::prism(const std::vector<Vec2>& fp, float y0, float y1, bool ca
 }
 
 void MeshBuilder::ribbon(const std::vector<Vec3>& left, const std::vector<Vec3>& right, bool closed) {
+  if (!geometry_) return;
   const std::size_t n = std::min(left.size(), right.size());
   if (n < 2) return;
   float dist = 0;

@@ -30,6 +30,13 @@ class MeshBuilder {
  public:
   explicit MeshBuilder(int slots = 1);
 
+  // Off: primitives add nothing, while slots, colours and transforms go on as ever, so the code
+  // that places the parts runs unchanged and the mesh comes out empty (scenery no one draws).
+  MeshBuilder& keep_geometry(bool on) {
+    geometry_ = on;
+    return *this;
+  }
+
   // Following primitives go to submesh `s` (grown as needed; a negative slot means 0).
   MeshBuilder& slot(int s);
   MeshBuilder& color(const Color& c);
@@ -103,6 +110,7 @@ class MeshBuilder {
   int slot_ = 0;
   Color color_ = Color::white();
   float uv_per_metre_ = 0;
+  bool geometry_ = true;
 };
 
 }  // namespace plat

@@ -1,9 +1,9 @@
 #include "engine/render/particles.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/render/live_list.hpp"
 
@@ -141,7 +141,8 @@ void ParticleEmitter::settle() const {
   // a search there instead of a walk through its steps.
   bool uniform = true;
   for (std::size_t k = 1; k < n && uniform; ++k)
-    uniform = std::bit_cast<uint32_t>(steps[k].dt) == std::bit_cast<uint32_t>(steps[0].dt);
+    // Compared bit for bit; memcmp, as the web build's standard library has no std::bit_cast.
+    uniform = std::memcmp(&steps[k].dt, &steps[0].dt, sizeof(float)) == 0;
   std::vector<float>& ages = ages_;
   ages.clear();
   if (uniform) {

@@ -20,6 +20,8 @@ TEST(GoldenRun, ABotLevelFoldsToTheStoredNumber) {
   std::printf("[golden] bot level 0x%016llx\n", static_cast<unsigned long long>(got));
   EXPECT_NE(got, 0u) << "the level did not load";
   EXPECT_EQ(got, golden::kBotLevel);
+  // Built for a window, with every vertex of its scenery, the level plays the same.
+  EXPECT_EQ(golden::bot_level(true), golden::kBotLevel) << "with the scenery drawn";
 }
 
 }  // namespace

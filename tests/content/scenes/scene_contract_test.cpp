@@ -2,7 +2,18 @@
 // and the on-screen controls reach the control state the way a player's thumbs do.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
 #include "support/game_rig.hpp"
+#include "engine/render/picture.hpp"
+#include "engine/render/renderers.hpp"
 #include "content/data/game_data.hpp"
 #include "game/driving/myscript.hpp"
 #include "game/missions/driftchecker.hpp"
@@ -47,6 +58,36 @@ TEST(SceneContract, IndiaCarriesEverythingTheRunLooksFor) {
   EXPECT_FALSE(e.find_path("FinishLine")->active_self());
 }
 
+// Every object by path, with its tag, layer, activity and its components' types, in creation order.
+std::vector<std::string> scene_outline(const plat::Engine& e) {
+  std::vector<std::string> out;
+  std::function<void(const plat::Object&)> walk = [&](const plat::Object& o) {
+    std::string line = o.path() + " [" + o.tag + "] " + std::to_string(o.layer) + (o.active_self() ? "" : " off");
+    for (const auto& c : o.components()) line += std::string(" ") + typeid(*c).name();
+    out.push_back(line);
+    for (const plat::Object* ch : o.children()) walk(*ch);
+  };
+  for (const plat::Object* r : e.roots()) walk(*r);
+  return out;
+}
+
+TEST(SceneContract, ALevelThatNoOneDrawsHasTheSameObjectsWithEmptyScenery) {
+  std::vector<std::string> outline[2];
+  for (int drawn = 0; drawn < 2; ++drawn) {
+    testing_rig::GameRig rig;
+    plat::Picture::of(rig.engine).drawn = drawn == 1;
+    rig.career(0);
+    ASSERT_TRUE(rig.load("India"));
+    outline[drawn] = scene_outline(rig.engine);
+    plat::Object* walls = rig.engine.find_path("Course/Location/Walls");
+    ASSERT_NE(walls, nullptr);
+    auto* r = walls->get<plat::MeshRenderer>();
+    ASSERT_TRUE(r && r->mesh);
+    EXPECT_EQ(r->mesh->triangle_count() > 0, drawn == 1);
+  }
+  EXPECT_EQ(outline[0], outline[1]);
+}
+
 TEST(SceneContract, TheControlsDriveTheControlState) {
   testing_rig::GameRig rig;
   rig.career(0);
@@ -87,6 +128,25 @@ TEST(SceneContract, EveryCourseIsALoopThatNeverCrossesItself) {
     // The way markers stand 9 m beyond each road edge: another stretch must not come inside them,
     // or the way ray would read that stretch's markers.
     EXPECT_GT(closest, def.width + 2 * 9 + 2) << scene;
+  }
+}
+
+TEST(SceneContract, DistancesAlongTheLapWrapAsTheRemainderDoes) {
+  // Distances inside the lap skip the remainder: everywhere they must come out as it gives them.
+  const content::TrackPath path(*content::shipped_game_data().track("India"));
+  const float len = path.length();
+  std::vector<float> ss = {0.0f, -0.0f, 1e-30f, -1e-30f, len, -len, std::nextafter(len, 0.0f), 3 * len + 0.5f,
+                           -2.5f * len, std::numeric_limits<float>::infinity()};
+  for (int i = -300; i <= 300; ++i) ss.push_back(static_cast<float>(i) * len / 97.0f);
+  for (float s : ss) {
+    float want = std::fmod(s, len);
+    want = want < 0 ? want + len : want;
+    const float got = path.wrap(s);
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(got)) << s;
+    } else {
+      EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want)) << s;
+    }
   }
 }
 

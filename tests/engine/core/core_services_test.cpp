@@ -4,6 +4,11 @@
 // So a test never sees what an earlier one left behind, in whatever order they run.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "engine/audio/clips.hpp"
 #include "engine/core/core.hpp"
 #include "engine/core/log.hpp"
@@ -85,6 +90,54 @@ TEST(EngineServices, AStaticFlagGoesWithItsEngine) {
     EXPECT_TRUE(Holder::pressed) << "another engine's teardown leaves it";
   }
   EXPECT_FALSE(Holder::pressed);
+}
+
+template <int N>
+struct Service {
+  int n = N;
+};
+
+template <int... N>
+void provide_each(Engine& e, std::integer_sequence<int, N...>, std::array<void*, sizeof...(N)>& given, bool odd) {
+  ((odd == (N % 2 == 1) ? (e.provide<Service<N>>(static_cast<Service<N>*>(given[N])), 0) : 0), ...);
+}
+
+template <int... N>
+std::array<void*, sizeof...(N)> answers(const Engine& e, std::integer_sequence<int, N...>) {
+  return {static_cast<void*>(e.service<Service<N>>())...};
+}
+
+TEST(EngineServices, AnswersFollowEveryProvideAcrossManyTypes) {
+  // More types than the engine keeps quick answers for, so some share a place: each is asked
+  // twice between changes, and every change must show at the next ask.
+  constexpr int kTypes = 70;
+  using Seq = std::make_integer_sequence<int, kTypes>;
+  std::vector<std::unique_ptr<char>> storage;
+  std::array<void*, kTypes> first{}, second{};
+  for (int i = 0; i < kTypes; ++i) {
+    storage.push_back(std::make_unique<char>());
+    first[static_cast<std::size_t>(i)] = storage.back().get();
+    storage.push_back(std::make_unique<char>());
+    second[static_cast<std::size_t>(i)] = storage.back().get();
+  }
+  Engine e;
+  auto expect = [&](const char* when, auto want) {
+    for (int ask = 0; ask < 2; ++ask) {
+      const auto got = answers(e, Seq{});
+      for (int i = 0; i < kTypes; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)], want(i)) << when << ", type " << i;
+    }
+  };
+  expect("none provided", [](int) -> void* { return nullptr; });
+  provide_each(e, Seq{}, first, false);
+  expect("the even ones", [&](int i) -> void* { return i % 2 == 0 ? first[static_cast<std::size_t>(i)] : nullptr; });
+  provide_each(e, Seq{}, first, true);
+  expect("all", [&](int i) -> void* { return first[static_cast<std::size_t>(i)]; });
+  provide_each(e, Seq{}, second, true);
+  expect("the odd ones replaced",
+         [&](int i) -> void* { return (i % 2 ? second : first)[static_cast<std::size_t>(i)]; });
+  e.provide<Service<3>>(nullptr);
+  EXPECT_EQ(e.service<Service<3>>(), nullptr) << "withdrawn";
+  EXPECT_EQ(e.service<Service<5>>(), second[5]);
 }
 
 }  // namespace

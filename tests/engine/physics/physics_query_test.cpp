@@ -222,3 +222,35 @@ TEST(PhysicsQuery, OfHitsAtTheSameDistanceTheFirstAddedWins) {
     ctx.steps(1);
   }
 }
+
+// Colliders switched off and on, on a body and among the statics, between queries and steps:
+// rays find just the ones that are on, whichever list they belong to.
+TEST(PhysicsQuery, CollidersSwitchedOffAndOnAreMissedThenFoundOnABodyAndAmongStatics) {
+  PhysicsContext ctx;
+  plat::Rigidbody& car = ctx.create_box({0, 10, 0}, {2, 1, 4}, 1000, "Car");
+  car.set_kinematic(true);
+  Object& bumper = ctx.engine.create("Bumper", &car.object());
+  bumper.set_local_position({0, 0, 3});
+  bumper.add<plat::BoxCollider>().size = {2, 1, 1};
+  Object& post = ctx.create_static_box({10, 0.5f, 0}, {1, 1, 1}, "Post");
+  auto name_at = [&](Vec3 from, Vec3 dir) {
+    const auto h = ctx.world.raycast(from, dir, 20);
+    return h ? h->object->name : std::string();
+  };
+  const Vec3 down{0, -1, 0};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(name_at({0, 15, 3}, down), "Bumper");
+    EXPECT_EQ(name_at({10, 5, 0}, down), "Post");
+    bumper.set_active(false);
+    EXPECT_EQ(name_at({0, 15, 3}, down), "");
+    post.set_active(false);
+    EXPECT_EQ(name_at({10, 5, 0}, down), "");
+    EXPECT_EQ(name_at({0, 15, 0}, down), "Car");
+    ctx.steps(1);
+    bumper.set_active(true);
+    EXPECT_EQ(name_at({0, 15, 3}, down), "Bumper");
+    post.set_active(true);
+    ctx.steps(1);
+  }
+}

@@ -261,6 +261,44 @@ TEST(LocationModel, NothingIsBuiltOnTheRoad) {
   EXPECT_EQ(location_from_name("Nowhere"), Location::india);
 }
 
+TEST(LocationModel, WithoutGeometryOnlyTheVerticesAreLeftOut) {
+  // Built for a run that draws nothing, a location has the same walls, edges, sky and parts by
+  // name and material; only the meshes are empty.
+  const std::vector<Vec2> course = sample_course(160);
+  for (int i = 0; i < kLocationCount; ++i) {
+    SCOPED_TRACE(std::string(location_name(Location(i))));
+    const LocationKit full = build_location(Location(i), course, 12);
+    const LocationKit bare = build_location(Location(i), course, 12, true, 1, false);
+    ASSERT_EQ(full.wall_pieces.size(), bare.wall_pieces.size());
+    for (std::size_t k = 0; k < full.wall_pieces.size(); ++k) {
+      EXPECT_EQ(full.wall_pieces[k].a, bare.wall_pieces[k].a);
+      EXPECT_EQ(full.wall_pieces[k].b, bare.wall_pieces[k].b);
+    }
+    EXPECT_EQ(full.left_wall, bare.left_wall);
+    EXPECT_EQ(full.right_wall, bare.right_wall);
+    EXPECT_EQ(full.left_edge, bare.left_edge);
+    EXPECT_EQ(full.right_edge, bare.right_edge);
+    EXPECT_EQ(full.wall_height, bare.wall_height);
+    EXPECT_EQ(full.wall_thickness, bare.wall_thickness);
+    EXPECT_EQ(full.time_of_day, bare.time_of_day);
+    EXPECT_EQ(full.sun_heading, bare.sun_heading);
+    EXPECT_EQ(full.sky->name, bare.sky->name);
+    const MeshPart* fp[] = {&full.ground, &full.road, &full.walls, &full.streets, &full.landmarks};
+    const MeshPart* bp[] = {&bare.ground, &bare.road, &bare.walls, &bare.streets, &bare.landmarks};
+    for (int k = 0; k < 5; ++k) {
+      ASSERT_TRUE(bp[k]->mesh);
+      EXPECT_EQ(bp[k]->mesh->name, fp[k]->mesh->name);
+      EXPECT_GT(fp[k]->mesh->triangle_count(), 0u);
+      EXPECT_EQ(bp[k]->mesh->triangle_count(), 0u);
+      EXPECT_TRUE(bp[k]->mesh->positions.empty());
+      EXPECT_EQ(bp[k]->mesh->submesh_count(), fp[k]->mesh->submesh_count());
+      ASSERT_EQ(bp[k]->materials.size(), fp[k]->materials.size());
+      for (std::size_t m = 0; m < fp[k]->materials.size(); ++m)
+        EXPECT_EQ(bp[k]->materials[m]->name, fp[k]->materials[m]->name);
+    }
+  }
+}
+
 TEST(Texgen, GeneratorsAreDeterministicAndUnknownOnesShowMagenta) {
   for (const char* g : {"checker", "noise", "stripes", "bricks", "cobbles", "windows", "panels", "planks", "ribs",
                         "radial", "softbox", "gradient"}) {
