@@ -154,13 +154,30 @@ async function setPad(page, pad) {
 
 const DPAD = { up: 12, down: 13, left: 14, right: 15 };
 
-// One push of a pad button: down for a few frames, then up (the game polls the pad once a
-// frame, so a push shorter than a frame on a slow machine would never be seen).
+// One push of a pad button: down for exactly one frame of the game, then up. The game polls the
+// pad once a frame, so a push must last a frame to be seen; and a held direction repeats after
+// 0.4 s of real time, which two or three frames of a loaded machine's software renderer already
+// take. So the page itself lifts the button as soon as a frame has run with it down, with no
+// round trip to the test in between.
 async function push(page, button) {
-  await setPad(page, { buttons: { [button]: 1 } });
-  await waitFrames(page, 3);
-  await setPad(page, {});
-  await waitFrames(page, 3);
+  await page.evaluate((b) => new Promise((resolve) => {
+    const frames = () => window.slipangleTest.frames();
+    const pad = window.testPad;
+    pad.connected = true;
+    pad.axes = [0, 0, 0, 0];
+    pad.buttons = new Array(17).fill(0);
+    pad.buttons[b] = 1;
+    const pressed = frames();
+    const lift = () => {
+      if (frames() < pressed + 1) return requestAnimationFrame(lift);
+      pad.buttons = new Array(17).fill(0);
+      const lifted = frames();
+      const seen = () => (frames() < lifted + 1 ? requestAnimationFrame(seen) : resolve());
+      requestAnimationFrame(seen);
+    };
+    requestAnimationFrame(lift);
+  }), button);
+  await waitFrames(page, 1);
 }
 
 // Steps the focus toward the widget at `target` with the d-pad, then presses A on it.

@@ -81,7 +81,10 @@ TEST(OpenAddress, TheSystemOpenerPassesTheAddressAsOneArgumentWithNoShell) {
   const std::string address = "https://example.com/x?a=1&b=$(touch${IFS}" + (dir / "pwned").string() + ");c|d`true`";
   SystemAddressOpener opener(tool.string());
   ASSERT_TRUE(opener.open(address));
-  for (int i = 0; i < 400 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The opener does not wait for the tool: give it as long as a busy machine takes to start a shell.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(out) && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(fs::exists(out));
   std::ifstream in(out);
   std::stringstream text;

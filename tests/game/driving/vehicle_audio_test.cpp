@@ -395,7 +395,8 @@ TEST(VehicleAudioHeard, TheEnginesPitchRisesWithEngineSpeed) {
   Audio::of(s.engine).use_backend(nullptr);
   ASSERT_TRUE(high);
   ASSERT_GT(high_rpm, low_rpm * 1.4f);
-  const auto lo = audio_test::slice(*low, 0.06f, 0.27f), hi = audio_test::slice(*high, 0.06f, 0.27f);
+  const auto lo = audio_test::slice(*low, low->sounding + 0.06f, low->sounding + 0.27f);
+  const auto hi = audio_test::slice(*high, high->sounding + 0.06f, high->sounding + 0.27f);
   ASSERT_GT(audio_test::rms(lo), 0.01f);
   ASSERT_GT(audio_test::rms(hi), 0.01f);
   const float lo_rate = audio_test::crossings_per_second(lo, low->sample_rate, 0.01f);
@@ -422,8 +423,8 @@ TEST(VehicleAudioHeard, ATurboDumpSoundsOnASharpLift) {
   Audio::of(s.engine).use_backend(nullptr);
   ASSERT_TRUE(lifted);
   EXPECT_EQ(Log::get().count("turbo exhaust"), dumps + 1);
-  EXPECT_LT(audio_test::rms(audio_test::slice(*held, 0, 0.33f)), 0.003f);
-  const auto burst = audio_test::slice(*lifted, 0, 0.33f);
+  EXPECT_LT(audio_test::rms(audio_test::slice(*held, 0, held->sounding + 0.33f)), 0.003f);
+  const auto burst = audio_test::slice(*lifted, 0, lifted->sounding + 0.33f);
   EXPECT_GT(audio_test::rms(burst), 0.02f);
   // A hiss or crackle, not a hum: well above the engine's firing frequency.
   EXPECT_GT(audio_test::crossings_per_second(burst, lifted->sample_rate, 0.01f), 400);

@@ -12,8 +12,8 @@
 
 namespace {
 
+using audio_test::Take;
 using audio_test::WaveDevice;
-using audio_test::Wav;
 using plat::VoiceParams;
 
 std::shared_ptr<plat::AudioClip> tone(float hz, float seconds, int rate = 22050) {
@@ -35,8 +35,8 @@ VoiceParams flat(std::shared_ptr<plat::AudioClip> clip, float volume = 1, float 
   return p;
 }
 
-// The steady middle of a take, clear of the device's start.
-std::vector<float> middle(const Wav& w) { return audio_test::slice(w, 0.06f, w.seconds() - 0.03f); }
+// The steady middle of a take, clear of the sounds' start and the device's end.
+std::vector<float> middle(const Take& w) { return audio_test::slice(w, w.sounding + 0.06f, w.seconds() - 0.03f); }
 
 TEST(OpenAlPlayback, PitchScalesTheFrequency) {
   auto clip = tone(440, 1.0f);
@@ -95,42 +95,44 @@ TEST(OpenAlPlayback, VolumeMuteMasterAndDistance) {
 
 TEST(OpenAlPlayback, OneShotsPlayOutAndGiveTheirSourceBack) {
   auto blip = tone(600, 0.08f);
-  int left_playing = -1;
-  // Generous: a busy machine may run the device's mixer late, and the last reading counts.
-  auto take = WaveDevice::record(
-      0.6f, [&](plat::OpenAlBackend& b) {
-        VoiceParams p = flat(blip);
-        p.loop = true;  // a one-shot plays once whatever it is given
-        b.one_shot(p);
-      },
-      [&](plat::OpenAlBackend& b, float t) {
-        if (t > 0.3f) left_playing = b.playing_sources();
-      });
-  SKIP_WITHOUT_WAVE_DEVICE(take);
-  EXPECT_GT(audio_test::rms(audio_test::slice(*take, 0.0f, 0.12f)), 0.05f);
-  EXPECT_LT(audio_test::rms(audio_test::slice(*take, 0.2f, 0.38f)), 0.005f);
+  auto device = WaveDevice::open([&](plat::OpenAlBackend& b) {
+    VoiceParams p = flat(blip);
+    p.loop = true;  // a one-shot plays once whatever it is given
+    b.one_shot(p);
+  });
+  SKIP_WITHOUT_WAVE_DEVICE(device);
+  const float t0 = device->sounding();
+  device->run_until(t0 + 0.3f);  // long played out
+  const int left_playing = device->backend().playing_sources();
+  device->run_until(t0 + 0.4f);
+  const auto take = device->finish();
+  ASSERT_TRUE(take);
+  EXPECT_GT(audio_test::rms(audio_test::slice(*take, 0.0f, t0 + 0.12f)), 0.05f);
+  EXPECT_LT(audio_test::rms(audio_test::slice(*take, t0 + 0.2f, t0 + 0.38f)), 0.005f);
   EXPECT_EQ(left_playing, 0);
 }
 
 TEST(OpenAlPlayback, APausedGameIsSilentAndGoesOnWhereItStopped) {
   auto clip = tone(300, 1.0f);
-  int state = 0;  // 0 playing, 1 paused, 2 resumed
-  // Generous windows: a busy machine may run the device's mixer late.
-  auto take = WaveDevice::record(
-      1.2f, [&](plat::OpenAlBackend& b) { b.start(3, flat(clip)); },
-      [&](plat::OpenAlBackend& b, float t) {
-        if (state == 0 && t > 0.25f) {
-          b.set_paused(true);  // suspended, as under an ad
-          state = 1;
-        } else if (state == 1 && t > 0.6f) {
-          b.set_paused(false);
-          state = 2;
-        }
-      });
-  SKIP_WITHOUT_WAVE_DEVICE(take);
-  EXPECT_GT(audio_test::rms(audio_test::slice(*take, 0.06f, 0.16f)), 0.05f);
-  EXPECT_LT(audio_test::rms(audio_test::slice(*take, 0.36f, 0.48f)), 0.005f) << "silent while paused";
-  EXPECT_GT(audio_test::rms(audio_test::slice(*take, 0.75f, 0.85f)), 0.05f) << "sounding again after";
+  auto device = WaveDevice::open([&](plat::OpenAlBackend& b) { b.start(3, flat(clip)); });
+  SKIP_WITHOUT_WAVE_DEVICE(device);
+  // Each change lands in the file between the device times read on either side of it.
+  device->run_until(device->sounding() + 0.25f);
+  const float pausing = device->now();
+  device->backend().set_paused(true);  // suspended, as under an ad
+  const float paused = device->now();
+  device->run_until(paused + 0.3f);
+  const float resuming = device->now();
+  device->backend().set_paused(false);
+  const float resumed = device->now();
+  device->run_until(resumed + 0.3f);
+  const auto take = device->finish();
+  ASSERT_TRUE(take);
+  EXPECT_GT(audio_test::rms(audio_test::slice(*take, take->sounding + 0.06f, pausing - 0.03f)), 0.05f);
+  EXPECT_LT(audio_test::rms(audio_test::slice(*take, paused + 0.03f, resuming - 0.01f)), 0.005f)
+      << "silent while paused";
+  EXPECT_GT(audio_test::rms(audio_test::slice(*take, resumed + 0.06f, take->seconds() - 0.03f)), 0.05f)
+      << "sounding again after";
 }
 
 TEST(OpenAlPlayback, ManyOneShotsShareTheSourcePool) {
