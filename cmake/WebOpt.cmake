@@ -13,6 +13,11 @@ if(NOT EMSCRIPTEN)
   return()
 endif()
 
+# Whether this folder was configured before (its cache then already holds the cold setting).
+set(_web_opt_cached FALSE)
+if(DEFINED CACHE{SLIPANGLE_WEB_OPT_COLD})
+  set(_web_opt_cached TRUE)
+endif()
 set(SLIPANGLE_WEB_OPT_COLD "-Oz" CACHE STRING
   "Optimisation of the browser build's code outside the hot list (-Oz, -Os)")
 # -O2 -finline-functions for the hot code made the whole download 35 KB gzip larger than
@@ -23,7 +28,7 @@ set(SLIPANGLE_WEB_OPT_HOT "-Oz -finline-functions" CACHE STRING
   "Optimisation of the browser build's hot libraries (\"-Oz -finline-functions\", \"-Os -finline-functions\", \"-O2 -finline-functions\")")
 # A folder configured while -Os was the default still holds it in its cache: moved on once, so it
 # builds what a fresh folder builds (a value chosen later stays).
-if(SLIPANGLE_WEB_OPT_HOT STREQUAL "-Os -finline-functions" AND NOT SLIPANGLE_WEB_OPT_HOT_REVISED)
+if(_web_opt_cached AND SLIPANGLE_WEB_OPT_HOT STREQUAL "-Os -finline-functions" AND NOT SLIPANGLE_WEB_OPT_HOT_REVISED)
   set_property(CACHE SLIPANGLE_WEB_OPT_HOT PROPERTY VALUE "-Oz -finline-functions")
 endif()
 set(SLIPANGLE_WEB_OPT_HOT_REVISED ON CACHE INTERNAL "the hot default's change from -Os to -Oz is applied")
