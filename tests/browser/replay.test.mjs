@@ -42,13 +42,15 @@ async function openCareerLevel0(page) {
 
 let payload = '';
 
-test('the bot finishes career level 0 and the results offer its replay and its link', { timeout: 420_000 }, async () => {
+// The bot drives the whole level in real time: some five minutes on any machine, more where the
+// software renderer's frames run long enough to slow the game's clock. Twice that, then.
+test('the bot finishes career level 0 and the results offer its replay and its link', { timeout: 720_000 }, async () => {
   const context = await browser.newContext(PHONE);
   const page = await context.newPage();
   const watch = watchPage(page);
   await startGame(page, `${url}?bot`);
   await openCareerLevel0(page);
-  const replayButton = await waitShown(page, 'HUD/Results/Replay', 360_000);
+  const replayButton = await waitShown(page, 'HUD/Results/Replay', 660_000);
   assert.ok(replayButton, `no REPLAY on the results (in '${await scene(page)}')\n${watch.report()}`);
   assert.ok((await read(page, 'HUD/Results/Share')).active, 'SHARE beside REPLAY');
   await shot(page, 'replay-results');
@@ -75,13 +77,22 @@ test('the link opens straight into the replay, which plays out and offers a race
   const box = await page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
   const size = await page.evaluate(() => ({ w: document.getElementById('canvas').width, h: document.getElementById('canvas').height }));
   const [x, y, w, h] = bar.rect;
-  await page.touchscreen.tap(box.left + ((x + w * 0.995) * box.width) / size.w, box.top + ((size.h - (y + h / 2)) * box.height) / size.h);
+  // Tapped again until the replay has jumped there: a tap that goes astray would leave the replay
+  // to play out in real time, longer than the wait for its end.
+  for (let i = 0; i < 5; ++i) {
+    await page.touchscreen.tap(box.left + ((x + w * 0.995) * box.width) / size.w, box.top + ((size.h - (y + h / 2)) * box.height) / size.h);
+    if (await until(page, async (p) => (await replayState(p)).progress > 0.9, 10_000, 100)) break;
+  }
   const done = await until(page, async (p) => (await replayState(p)).done, 240_000);
-  assert.ok(done, `the replay never reached its end\n${watch.report()}`);
+  const over = async (path) => (await read(page, path)).active;
+  assert.ok(done, `the replay never reached its end: ${JSON.stringify(await replayState(page))}, hint shown ` +
+    `${await over('HUD/FirstRunHint')}, ad shown ${await over('AdService/AdOverlay')}\n${watch.report()}`);
   const state = await replayState(page);
   assert.equal(state.divergence, '', 'the replay came out as recorded');
   assert.ok(state.matched);
-  // The finish line's interstitial plays in a replay as it did in the run: close it first.
+  // The finish line's interstitial plays in a replay as it did in the run: close it first. It is
+  // asked for as the results come up, which on a slow machine's frames may be well after the end.
+  await until(page, async (p) => (await read(p, 'HUD/Results')).active || (await read(p, 'AdService/AdOverlay')).active, 60_000);
   if (await waitShown(page, 'AdService/AdOverlay/Close', 8_000)) await tap(page, 'AdService/AdOverlay/Close');
   const race = await waitShown(page, 'HUD/ReplayPanel/Race', 10_000);
   assert.ok(race, 'RACE IT is offered');
