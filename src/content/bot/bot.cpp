@@ -28,6 +28,8 @@ void DrivingBot::start() {
     if (info->def) width_ = info->def->width;
   }
   if (!path_) plat::log_warn("driving bot: this scene has no course to follow");
+  // Career or quick play is chosen before the level loads.
+  career_ = driving::pref_int(engine(), progress::DriftCheck) == 1;
 }
 
 namespace {
@@ -242,7 +244,6 @@ void DrivingBot::fixed_update() {
   if (std::fabs(ka) > 0.008f) lateral = std::clamp(ka / 0.03f, -1.0f, 1.0f) * inside * 0.6f;  // + right
   // An edge mission takes the same line: the corners of a sliding car brush the kerbs on it
   // often enough, and a line along the inside kerb carried the car over the kerb into the wall.
-  career_ = driving::pref_int(engine(), progress::DriftCheck) == 1;
   const driftchecker* mission = career_ ? driftchecker::dc.get() : nullptr;
   const bool edge_mission = mission && mission->continousEdgeDriftcheck && !mission->_Task1;
   const EdgeOnCarManager* edges = car->get<EdgeOnCarManager>();

@@ -217,34 +217,35 @@ std::string Object::path() const {
   return parent_ ? parent_->path() + "/" + name : name;
 }
 
+namespace {
+
+// A world pose worked out again only when the engine's pose epoch has moved on since.
+template <class T, class Work>
+const T& remembered(T& value, uint64_t& epoch, uint64_t now, Work&& work) {
+  if (epoch != now) {
+    value = work();
+    epoch = now;
+  }
+  return value;
+}
+
+}  // namespace
+
 Vec3 Object::position() const {
   if (!parent_) return local_pos_;
-  const uint64_t now = engine_->pose_epoch_;
-  if (world_pos_epoch_ != now) {
-    world_pos_ = parent_->transform_point(local_pos_);
-    world_pos_epoch_ = now;
-  }
-  return world_pos_;
+  return remembered(world_pos_, world_pos_epoch_, engine_->pose_epoch_, [&] { return parent_->transform_point(local_pos_); });
 }
 
 Quat Object::rotation() const {
   if (!parent_) return local_rot_;
-  const uint64_t now = engine_->pose_epoch_;
-  if (world_rot_epoch_ != now) {
-    world_rot_ = (parent_->rotation() * local_rot_).normalized();
-    world_rot_epoch_ = now;
-  }
-  return world_rot_;
+  return remembered(world_rot_, world_rot_epoch_, engine_->pose_epoch_,
+                    [&] { return (parent_->rotation() * local_rot_).normalized(); });
 }
 
 Vec3 Object::lossy_scale() const {
   if (!parent_) return local_scale_;
-  const uint64_t now = engine_->pose_epoch_;
-  if (world_scale_epoch_ != now) {
-    world_scale_ = scale(parent_->lossy_scale(), local_scale_);
-    world_scale_epoch_ = now;
-  }
-  return world_scale_;
+  return remembered(world_scale_, world_scale_epoch_, engine_->pose_epoch_,
+                    [&] { return scale(parent_->lossy_scale(), local_scale_); });
 }
 
 void Object::set_position(const Vec3& w) {

@@ -8,12 +8,7 @@
 #include <stb/stb_truetype.h>
 
 #include "engine/core/log.hpp"
-
-// Generated at build time from the Debian DejaVu fonts.
-extern const unsigned char slipangle_font_regular[];
-extern const std::size_t slipangle_font_regular_size;
-extern const unsigned char slipangle_font_bold[];
-extern const std::size_t slipangle_font_bold_size;
+#include "engine/render/embedded_fonts.hpp"
 
 namespace plat {
 

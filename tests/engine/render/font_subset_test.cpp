@@ -13,12 +13,8 @@
 #define STBTT_STATIC
 #include <stb/stb_truetype.h>
 
+#include "engine/render/embedded_fonts.hpp"
 #include "engine/render/font.hpp"
-
-extern const unsigned char slipangle_font_regular[];
-extern const std::size_t slipangle_font_regular_size;
-extern const unsigned char slipangle_font_bold[];
-extern const std::size_t slipangle_font_bold_size;
 
 namespace {
 
